@@ -1,0 +1,146 @@
+#include "platform/bios_video.h"
+
+#include <algorithm>
+
+#include "platform/frontend.h"
+#include "platform/pc.h"
+
+namespace tambrix {
+namespace {
+
+bool text_mode() { return pc.video.mode <= 3 || pc.video.mode == 7; }
+
+void put_cell(int offset, uint8_t ch, uint8_t attr) {
+    if (offset < 0 || offset + 1 >= text_memory_bytes) return;
+    pc.text_memory[offset] = ch;
+    pc.text_memory[offset + 1] = attr;
+}
+
+}  // namespace
+
+void bios_video_set_mode(uint8_t mode_byte) {
+    const uint8_t mode = mode_byte & 0x7F;
+    const bool keep_memory = (mode_byte & 0x80) != 0;
+    if (mode != video_mode_text && mode != video_mode_vga) return;  // nothing else is emulated
+    VideoState& v = pc.video;
+    v.mode = mode;
+    v.columns = text_cols;
+    v.active_page = 0;
+    v.cursor_row.fill(0);
+    v.cursor_col.fill(0);
+    v.cursor_start = 6;
+    v.cursor_end = 7;
+    v.palette0 = 0;
+    if (!keep_memory) {
+        if (mode == video_mode_text) {
+            pc.text_memory = blank_text_memory();
+        } else {
+            for (auto& plane : pc.planes) plane.fill(0);
+        }
+    }
+    pc_text_touched();
+    pc_raster_touched();
+}
+
+void bios_video_set_cursor_shape(uint8_t start, uint8_t end) {
+    pc.video.cursor_start = start;
+    pc.video.cursor_end = end;
+    pc_text_touched();
+}
+
+void bios_video_set_cursor(uint8_t page, uint8_t row, uint8_t col) {
+    if (page >= text_pages) return;
+    pc.video.cursor_row[page] = row;
+    pc.video.cursor_col[page] = col;
+    pc_text_touched();
+}
+
+CursorInfo bios_video_get_cursor(uint8_t page) {
+    if (page >= text_pages) page = 0;
+    return {pc.video.cursor_row[page], pc.video.cursor_col[page], pc.video.cursor_start,
+            pc.video.cursor_end};
+}
+
+void bios_video_scroll(bool down, uint8_t lines, uint8_t attr, uint8_t top, uint8_t left,
+                       uint8_t bottom, uint8_t right) {
+    if (!text_mode()) return;
+    bottom = std::min<uint8_t>(bottom, text_rows - 1);
+    right = std::min<uint8_t>(right, static_cast<uint8_t>(pc.video.columns - 1));
+    if (top > bottom || left > right) return;
+    const int page = pc.video.active_page;
+    const int height = bottom - top + 1;
+    const int n = (lines == 0 || lines >= height) ? height : lines;
+    auto copy_row = [&](int to, int from) {
+        std::copy_n(pc.text_memory.begin() + text_offset(page, from, left), (right - left + 1) * 2,
+                    pc.text_memory.begin() + text_offset(page, to, left));
+    };
+    auto blank_row = [&](int row) {
+        for (int c = left; c <= right; ++c) put_cell(text_offset(page, row, c), ' ', attr);
+    };
+    if (!down) {
+        for (int r = top; r + n <= bottom; ++r) copy_row(r, r + n);
+        for (int r = bottom - n + 1; r <= bottom; ++r) blank_row(r);
+    } else {
+        for (int r = bottom; r - n >= top; --r) copy_row(r, r - n);
+        for (int r = top; r < top + n; ++r) blank_row(r);
+    }
+    pc_text_touched();
+}
+
+void bios_video_write_cells(uint8_t page, uint8_t ch, uint8_t attr, uint16_t count) {
+    if (!text_mode() || page >= text_pages) return;
+    int offset = text_offset(page, pc.video.cursor_row[page], pc.video.cursor_col[page]);
+    for (int i = 0; i < count && offset + 1 < text_memory_bytes; ++i, offset += 2) {
+        put_cell(offset, ch, attr);
+    }
+    pc_text_touched();
+}
+
+void bios_video_teletype(uint8_t ch, uint8_t) {
+    if (!text_mode()) return;
+    const uint8_t page = pc.video.active_page;
+    int row = pc.video.cursor_row[page];
+    int col = pc.video.cursor_col[page];
+    switch (ch) {
+        case 7:
+            pc_sound(800);  // the BIOS beeps; a front end rings its own bell for a tone
+            pc_sound(0);
+            return;
+        case 8:
+            if (col > 0) --col;
+            break;
+        case 10:
+            ++row;
+            break;
+        case 13:
+            col = 0;
+            break;
+        default:
+            pc.text_memory[text_offset(page, row, col)] = ch;
+            if (++col >= pc.video.columns) {
+                col = 0;
+                ++row;
+            }
+            break;
+    }
+    if (row >= text_rows) {
+        // The new bottom line takes the attribute of the cell the cursor sits on.
+        const uint8_t attr = pc.text_memory[text_offset(page, text_rows - 1, col) + 1];
+        bios_video_scroll(false, 1, attr, 0, 0, text_rows - 1, static_cast<uint8_t>(pc.video.columns - 1));
+        row = text_rows - 1;
+    }
+    bios_video_set_cursor(page, static_cast<uint8_t>(row), static_cast<uint8_t>(col));
+}
+
+VideoModeInfo bios_video_get_mode() {
+    return {pc.video.mode, pc.video.columns, pc.video.active_page};
+}
+
+void bios_video_set_palette(uint8_t reg, uint8_t value) {
+    if (reg == 0) {
+        pc.video.palette0 = value;
+        pc_raster_touched();
+    }
+}
+
+}  // namespace tambrix

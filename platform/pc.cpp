@@ -1,0 +1,212 @@
+#include "platform/pc.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/frontend.h"
+#include "platform/headless.h"
+
+namespace tambrix {
+
+constinit PcState pc{};
+
+namespace {
+
+Frontend* attached_frontend = nullptr;
+TickClock* attached_clock = nullptr;
+void (*interrupt_handler)() = nullptr;
+bool in_interrupt_handler = false;
+uint64_t last_present_ms = 0;
+bool presented_once = false;
+
+constexpr uint64_t poll_present_interval_ms = 16;  // about 60 presents a second while polling
+constexpr uint32_t pit_hz = 1193180;
+
+void service_interrupt() {
+    Frontend& fe = pc_frontend();
+    if (!fe.take_interrupt()) return;
+    if (in_interrupt_handler) return;  // SIGINT is ignored while the handler runs
+    if (interrupt_handler == nullptr) std::exit(130);
+    in_interrupt_handler = true;
+    interrupt_handler();
+    in_interrupt_handler = false;
+    fe.invalidate();
+}
+
+void present_now() {
+    last_present_ms = pc_clock().now_ms();
+    presented_once = true;
+    pc_frontend().present(pc);
+}
+
+void present_if_due() {
+    if (!presented_once || pc_clock().now_ms() - last_present_ms >= poll_present_interval_ms) {
+        present_now();
+    }
+}
+
+void update_speaker() {
+    SpeakerState& s = pc.speaker;
+    const bool on = (s.port61 & 0x03) == 0x03 && s.divisor != 0;
+    const int hz = on ? static_cast<int>(pit_hz / s.divisor) : 0;
+    if (hz != s.sounding_hz) {
+        s.sounding_hz = hz;
+        pc_frontend().sound(hz);
+    }
+}
+
+class SteadyClock : public TickClock {
+public:
+    uint64_t now_ms() override {
+        using namespace std::chrono;
+        return static_cast<uint64_t>(
+            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    }
+    void sleep_ms(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+}  // namespace
+
+TickClock& monotonic_clock() {
+    static SteadyClock clock;
+    return clock;
+}
+
+void pc_reset() {
+    pc = PcState{};
+    headless_frontend() = HeadlessFrontend{};
+    fake_clock() = FakeClock{};
+    attached_frontend = &headless_frontend();
+    attached_clock = &fake_clock();
+    interrupt_handler = nullptr;
+    in_interrupt_handler = false;
+    last_present_ms = 0;
+    presented_once = false;
+}
+
+void pc_attach(Frontend& frontend) {
+    attached_frontend = &frontend;
+    presented_once = false;
+}
+void pc_attach_clock(TickClock& clock) { attached_clock = &clock; }
+Frontend& pc_frontend() { return attached_frontend ? *attached_frontend : headless_frontend(); }
+TickClock& pc_clock() { return attached_clock ? *attached_clock : fake_clock(); }
+
+int pc_set_interrupt_handler(void (*handler)()) {
+    if (!pc_frontend().interrupt_armed()) return -1;
+    interrupt_handler = handler;
+    return 0;
+}
+
+bool pc_push_key(uint16_t key) {
+    KeyQueue& q = pc.keys;
+    if (q.count == key_queue_size) return false;  // a full buffer drops the key
+    q.keys[(q.head + q.count) % key_queue_size] = key;
+    ++q.count;
+    return true;
+}
+
+bool pc_key_waiting() { return pc.keys.count > 0; }
+uint16_t pc_peek_key() { return pc.keys.count > 0 ? pc.keys.keys[pc.keys.head] : 0; }
+
+uint16_t pc_pop_key() {
+    KeyQueue& q = pc.keys;
+    if (q.count == 0) return 0;
+    const uint16_t key = q.keys[q.head];
+    q.head = (q.head + 1) % key_queue_size;
+    --q.count;
+    return key;
+}
+
+void pc_clear_keys() { pc.keys = KeyQueue{}; }
+
+uint16_t pc_wait_key() {
+    for (;;) {
+        service_interrupt();
+        if (pc_key_waiting()) return pc_pop_key();
+        present_now();
+        pc_frontend().read_keys(-1);
+    }
+}
+
+bool pc_poll_key() {
+    service_interrupt();
+    if (!pc_key_waiting()) {
+        present_if_due();
+        pc_frontend().read_keys(0);
+        service_interrupt();
+    }
+    return pc_key_waiting();
+}
+
+void pc_present() {
+    service_interrupt();
+    present_now();
+}
+
+void pc_idle() {
+    service_interrupt();
+    present_if_due();
+    pc_clock().sleep_ms(1);
+}
+
+void pc_sound(int frequency_hz) { pc_frontend().sound(frequency_hz); }
+
+uint16_t pc_ticks() {
+    // 1193180 / 65536 ticks a second, counted from the clock's origin.
+    const uint64_t ms = pc_clock().now_ms();
+    return static_cast<uint16_t>(ms * pit_hz / 65536000u);
+}
+
+void pc_port_out(uint16_t port, uint8_t value) {
+    SpeakerState& s = pc.speaker;
+    switch (port) {
+        case 0x43:
+            if ((value & 0xC0) == 0x80) s.low_byte_next = true;  // channel 2 programmed
+            break;
+        case 0x42:
+            if (s.low_byte_next) {
+                s.divisor = static_cast<uint16_t>((s.divisor & 0xFF00) | value);
+            } else {
+                s.divisor = static_cast<uint16_t>((s.divisor & 0x00FF) | (value << 8));
+            }
+            s.low_byte_next = !s.low_byte_next;
+            break;
+        case 0x61:
+            s.port61 = value;
+            update_speaker();
+            break;
+        default:
+            break;
+    }
+}
+
+uint8_t pc_port_in(uint16_t port) {
+    if (port == 0x61) return pc.speaker.port61;
+    return 0xFF;
+}
+
+uint8_t pc_bda_read8(uint16_t offset) {
+    switch (offset) {
+        case 0x10: return static_cast<uint8_t>(pc.equipment);
+        case 0x11: return static_cast<uint8_t>(pc.equipment >> 8);
+        case 0x49: return pc.video.mode;
+        case 0x4A: return pc.video.columns;
+        case 0x62: return pc.video.active_page;
+        case 0x63: return 0xD4;
+        case 0x64: return 0x03;
+        case 0x6C: return static_cast<uint8_t>(pc_ticks());
+        case 0x6D: return static_cast<uint8_t>(pc_ticks() >> 8);
+        case 0x84: return text_rows - 1;
+        case 0x87: return 0x60;  // a VGA is the active display: no snow to avoid
+        default: return 0;
+    }
+}
+
+uint16_t pc_bda_read16(uint16_t offset) {
+    if (offset == 0x6C) return pc_ticks();
+    return static_cast<uint16_t>(pc_bda_read8(offset) | (pc_bda_read8(offset + 1) << 8));
+}
+
+}  // namespace tambrix
