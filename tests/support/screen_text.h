@@ -1,0 +1,20 @@
+#pragma once
+// Screens as pictures: text memory read back as UTF-8 rows, attributes as hex digits.
+#include <string>
+
+#include "platform/headless.h"
+
+namespace tambrix {
+
+// Rows joined by '\n' (no trailing newline), each cell its CP437 glyph.
+std::string screen_text(int top, int left, int rows, int cols);
+std::string screen_text(const ScreenSnapshot& snap, int top, int left, int rows, int cols);
+// One row of the live screen, trailing blanks kept.
+std::string screen_row(int row);
+// One hex digit per cell: the foreground nibble, or the background nibble (blink bit included).
+std::string fg_picture(int top, int left, int rows, int cols);
+std::string bg_picture(int top, int left, int rows, int cols);
+uint8_t attr_at(int row, int col);
+uint8_t char_at(int row, int col);
+
+}  // namespace tambrix
