@@ -60,7 +60,13 @@ int16_t print_into(WindowRecord* w, Layout layout, const char* format, va_list a
     int16_t saved_row = 0, saved_col = 0;
     scr_get_cursor(&saved_row, &saved_col);
     if (iw > 0 && interior_height(w) > 0) {  // a window without an interior shows nothing
-        win_move_cursor(w->cursor_row, w->cursor_col);
+        if (win_move_cursor(w->cursor_row, w->cursor_col) != 0 && w->cursor_row >= 0 &&
+            w->cursor_row < interior_height(w) && w->cursor_col >= iw) {
+            // The last print filled the line to the edge. Continue from the edge itself, as a
+            // wrap inside one print would, rather than wherever the caller left the cursor.
+            const int16_t b = inset(w);
+            scr_set_cursor(static_cast<int16_t>(w->top + b + w->cursor_row), static_cast<int16_t>(w->left + b + iw));
+        }
         const int end = static_cast<int>(std::strlen(text));
         int p = 0;
         // After a line break the spaces, tabs and line feeds that caused it are consumed.
