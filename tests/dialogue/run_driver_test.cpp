@@ -1,0 +1,166 @@
+#include "dialogue/run_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/bios_keyboard.h"
+#include "tests/support/fresh_program.h"
+#include "tests/support/screen_text.h"
+
+namespace tambrix {
+namespace {
+
+struct RunEnded {
+    int code;
+};
+void end_by_throwing(int code) { throw RunEnded{code}; }
+
+class RunDriverTest : public FreshProgram {
+protected:
+    void SetUp() override {
+        FreshProgram::SetUp();
+        run_exit = end_by_throwing;
+    }
+    void TearDown() override { run_exit = std::exit; }
+    // Runs the program on the scripted keys; the exit code of its end.
+    static int run() {
+        try {
+            run_tambrix();
+        } catch (const RunEnded& e) {
+            return e.code;
+        }
+        return -1;
+    }
+    static std::string screen(const ScreenSnapshot& s) { return screen_text(s, 0, 0, 25, 80); }
+};
+
+constexpr uint16_t key_x = 0x2D78, key_g = 0x2267, key_G = 0x2247, key_r = 0x1372, key_k = 0x256B,
+                   key_B = 0x3042;
+
+const char* const banner_and_question =
+    "┌────────────────────────────── EWMA Simulations ──────────────────────────────┐\n"
+    "│                                                                              │\n"
+    "│                                                                              │\n"
+    "│                      TAMBRIX.EXE (VGA)...Version 9211                        │\n"
+    "│                                                                              │\n"
+    "│            ***    Exponentially Weighted Moving Averages     ***             │\n"
+    "│            ***  Least Squares Fits & Simulated Significance  ***             │\n"
+    "│                                                                              │\n"
+    "│                      A Quality Assurance Training Tool:                      │\n"
+    "│                 for teachers and students of statistical quality control     │\n"
+    "│                                                                              │\n"
+    "│                   Linux terminal edition, rebuilt in C++ in 2026             │\n"
+    "│                                                                              │\n"
+    "│                                                                              │\n"
+    "│                                                                              │\n"
+    "│  ┌────────────────────────────────────────────────────────────────────────┐  │\n"
+    "│  │        Do you want to G = Generate New EWMA Results ?                  │  │\n"
+    "│  │               -or-    R = Replay Saved Results ?                       │  │\n"
+    "│  │                                                                        │  │\n"
+    "│  │        Press the   G   or   R   key now -->                            │  │\n"
+    "│  └────────────────────────────────────────────────────────────────────────┘  │\n"
+    "│                                                                              │\n"
+    "│                                                                              │\n"
+    "│                                                                              │\n"
+    "└──────────────────────────────────────────────────────────────────────────────┘";
+
+TEST_F(RunDriverTest, BannerFillsTheScreenAndTheQuestionWindowCastsItsShadow) {
+    fe().type_keys({key_esc});
+    fe().on_exhausted = [] { throw RunEnded{-2}; };
+    EXPECT_EQ(run(), -2);
+    ASSERT_GE(fe().waits.size(), 1u);
+    const ScreenSnapshot& first = fe().waits[0];
+    EXPECT_EQ(screen(first), banner_and_question);
+    EXPECT_FALSE(first.cursor_visible);
+    auto attr = [&](int r, int c) { return first.cells[(r * 80 + c) * 2 + 1]; };
+    for (int r = 0; r < 25; ++r) {
+        for (int c = 0; c < 80; ++c) {
+            const bool question = r >= 15 && r <= 20 && c >= 3 && c <= 76;
+            const bool shadow = (r == 21 && c >= 5 && c <= 78) || ((c == 77 || c == 78) && r >= 16 && r <= 20);
+            SCOPED_TRACE(testing::Message() << "row " << r << " col " << c);
+            EXPECT_EQ(attr(r, c), question ? 0x71 : shadow ? 0x08 : 0x17);
+        }
+    }
+}
+
+TEST_F(RunDriverTest, WrongKeyLeavesTheRetryLineOnTheLastRowAndLowerCaseAnswers) {
+    fe().type_keys({key_x, key_g, key_x, key_B, key_enter});
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(fe().waits.size(), 5u);
+    EXPECT_EQ(screen_text(fe().waits[1], 19, 4, 1, 50),
+              "        Press either G  or  R  ...Try Again -->   ");
+    EXPECT_EQ(screen_text(fe().waits[1], 16, 4, 1, 50),
+              "        Do you want to G = Generate New EWMA Resul");
+    EXPECT_EQ(screen_text(fe().waits[2], 16, 4, 4, 50),
+              "        Will Data be Input via K = Keyboard ? ...o\n"
+              "                               B = Batch File ?   \n"
+              "                                                  \n"
+              "        Press the   K   or   B   key now -->      ");
+    EXPECT_EQ(screen_text(fe().waits[3], 19, 4, 1, 50),
+              "        Press either K  or  B  ...Try Again -->   ");
+    EXPECT_EQ(run_state.run_choice, scan_g);
+    EXPECT_EQ(run_state.input_mode, scan_b);
+    // The question window is gone, its shadow too, and the banner window is cleared for the
+    // next phase; the run ends there for now, asking for a key.
+    const ScreenSnapshot& last = fe().waits[4];
+    EXPECT_EQ(screen_text(last, 1, 1, 3, 78),
+              std::string(78, ' ') + "\n" + std::string(78, ' ') + "\n" +
+                  "        Press a Key to Exit TAMBRIX..." + std::string(40, ' '));
+    EXPECT_EQ(last.cells[(21 * 80 + 40) * 2 + 1], 0x17);
+    EXPECT_EQ(top_window, run_state.win_fit);
+    EXPECT_EQ(run_state.win_choice, nullptr);
+}
+
+TEST_F(RunDriverTest, ReplaySkipsTheInputQuestion) {
+    fe().type_keys({key_r, key_enter});
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run_state.run_choice, scan_r);
+    EXPECT_EQ(run_state.input_mode, scan_b);
+    ASSERT_EQ(fe().waits.size(), 2u);
+    EXPECT_EQ(screen_text(fe().waits[1], 3, 1, 1, 38), "        Press a Key to Exit TAMBRIX...");
+}
+
+TEST_F(RunDriverTest, StartUpSetsTheRunStateItsPhasesRelyOn) {
+    fe().type_keys({key_G, key_k, key_enter});
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run_state.input_mode, scan_k);
+    EXPECT_EQ(word_wrap, 1);
+    EXPECT_STREQ(run_state.hist_name.data(), "tambrix");
+    EXPECT_STREQ(run_state.save_name.data(), "tambrix");
+    EXPECT_EQ(run_state.nopause_left, 100);
+    EXPECT_EQ(run_state.show_all_plots, 1);
+    EXPECT_EQ(hook_state, 2);
+    EXPECT_EQ(shadow_style, 1);
+    // exit_with_key blanks the bottom row from (24, 0) in green on black.
+    EXPECT_EQ(screen_row(24), std::string(80, ' '));
+    EXPECT_EQ(attr_at(24, 0), 0x02);
+    EXPECT_EQ(attr_at(24, 79), 0x02);
+    EXPECT_EQ(attr_at(23, 79), 0x17);
+}
+
+TEST_F(RunDriverTest, CtrlCEndsTheRunWithExitCodeOneInTextMode) {
+    fe().press_ctrl_c();
+    fe().type_key(key_g);
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(pc.video.mode, 3);
+}
+
+TEST_F(RunDriverTest, ExitWithKeyEndsTheProcessWithItsCode) {
+    run_exit = std::exit;
+    fe().type_keys({key_g, key_k, key_enter});
+    EXPECT_EXIT(run_tambrix(), ::testing::ExitedWithCode(0), "");
+    FreshProgram::SetUp();
+    run_exit = std::exit;
+    fe().press_ctrl_c();
+    EXPECT_EXIT(run_tambrix(), ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(RunDriverTest, RunEndsWhenCtrlCCannotBeCaught) {
+    fe().armed = false;
+    EXPECT_EXIT(run_tambrix(), ::testing::ExitedWithCode(1), "Couldn't set SIGINT\\.\\.\\.Abort!");
+}
+
+}  // namespace
+}  // namespace tambrix
