@@ -1,0 +1,374 @@
+#include "platform/terminal/terminal_frontend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/frontend.h"
+#include "platform/pc.h"
+#include "platform/terminal/held_output.h"
+#include "platform/terminal/input_decoder.h"
+#include "platform/terminal/screen_diff.h"
+#include "platform/terminal/signal_handlers.h"
+#include "platform/terminal/terminal_options.h"
+#include "platform/terminal/tty_mode.h"
+
+namespace tambrix {
+namespace {
+
+constexpr uint16_t key_ctrl_l = 0x260C;
+constexpr int bell_interval_ms = 200;  // a run of short tones rings once, not as a buzz
+constexpr int idle_read_ms = 100;      // read_keys after stop: no terminal, just let time pass
+
+class TerminalFrontend final : public Frontend {
+public:
+    TerminalFrontend(int fd, const TerminalOptions& options, FILE* keylog)
+        : fd_(fd), decoder_(options.decoder), diff_(options.render), keylog_(keylog) {
+        start_ms_ = decoder_time_ms_ = now();
+        update_size();
+    }
+
+    void present(const PcState& state) override {
+        if (!active_) return;
+        last_state_ = &state;
+        service_signals();
+        draw(state);
+    }
+
+    void read_keys(int wait_ms) override;
+
+    void sound(int frequency_hz) override {
+        if (!active_ || frequency_hz <= 0) return;
+        const uint64_t t = now();
+        if (rang_ && t - last_bell_ms_ < bell_interval_ms) return;
+        rang_ = true;
+        last_bell_ms_ = t;
+        write_all("\a");
+    }
+
+    bool take_interrupt() override {
+        if (!take_signal_flag(signal_flags.interrupt)) return false;
+        log("interrupt\n");
+        diff_.invalidate();  // whatever the handler draws, the whole screen goes out again
+        return true;
+    }
+
+    bool interrupt_armed() override { return interrupt_handled(); }
+    void invalidate() override { diff_.invalidate(); }
+
+    // The terminal is no longer ours: everything after this is a no-op.
+    void stop() {
+        active_ = false;
+        if (keylog_) std::fclose(keylog_);
+        keylog_ = nullptr;
+    }
+
+private:
+    static uint64_t now() { return monotonic_clock().now_ms(); }
+    bool too_small() const { return cols_ < text_cols || rows_ < text_rows; }
+
+    void update_size() {
+        winsize ws{};
+        if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+            cols_ = ws.ws_col;
+            rows_ = ws.ws_row;
+        } else {
+            cols_ = text_cols;  // a terminal that will not say is taken to be big enough
+            rows_ = text_rows;
+        }
+    }
+
+    // Acts on what the signal handlers flagged; Ctrl-C is left for take_interrupt.
+    void service_signals() {
+        if (take_signal_flag(signal_flags.resume)) {
+            log("continued\n");
+            tty_reenter();
+            diff_.forget_terminal_state();
+            resized();
+        }
+        if (take_signal_flag(signal_flags.resize)) resized();
+    }
+
+    void resized() {
+        update_size();
+        log_size();
+        diff_.invalidate();
+        notice_shown_ = false;
+        redraw_due_ = true;
+    }
+
+    void draw(const PcState& state) {
+        redraw_due_ = false;
+        std::string out;
+        if (too_small()) {
+            if (!notice_shown_) diff_.render_too_small(cols_, rows_, out);
+            notice_shown_ = true;
+        } else {
+            if (notice_shown_) diff_.invalidate();
+            notice_shown_ = false;
+            if (state.video.mode == video_mode_vga) {
+                present_raster(state, out);
+            } else {
+                diff_.render_text(state, out);
+            }
+        }
+        write_all(out);
+    }
+
+    // Mode 18 has no terminal drawing yet: the last text frame stays up.
+    void present_raster(const PcState&, std::string&) {}
+
+    // Pushes decoded keys, unless the screen cannot be shown: then the person cannot see what
+    // the keys would answer, and they are dropped. True if any key was pushed.
+    bool deliver(const std::vector<uint16_t>& keys) {
+        if (decoder_.take_interrupts() > 0) signal_flags.interrupt = 1;
+        bool pushed = false;
+        for (uint16_t key : keys) {
+            if (too_small()) {
+                log_key("dropped", key);
+                continue;
+            }
+            log_key("key", key);
+            if (key == key_ctrl_l) diff_.invalidate();
+            pc_push_key(key);
+            pushed = true;
+        }
+        return pushed;
+    }
+
+    // Lets the decoder see the time passed since it last heard from us.
+    bool catch_up_time() {
+        const uint64_t t = now();
+        const int passed = static_cast<int>(t - decoder_time_ms_);
+        decoder_time_ms_ = t;
+        if (decoder_.pending_timeout_ms() < 0) return false;
+        return deliver(decoder_.elapse(passed));
+    }
+
+    // The terminal went away: that is a hangup, whatever the line says.
+    [[noreturn]] void hang_up() {
+        log("input closed\n");
+        raise(SIGHUP);
+        // SIGHUP is ignored: the program still cannot get another key.
+        terminal_stop();
+        std::exit(128 + SIGHUP);
+    }
+
+    void write_all(const std::string& out) {
+        std::size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t n = ::write(fd_, out.data() + done, out.size() - done);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
+    void log(const char* what) {
+        if (keylog_) std::fprintf(keylog_, "%6llu %s", static_cast<unsigned long long>(now() - start_ms_), what);
+    }
+    void log_key(const char* what, uint16_t key) {
+        if (keylog_) {
+            std::fprintf(keylog_, "%6llu %s %04X\n", static_cast<unsigned long long>(now() - start_ms_), what, key);
+        }
+    }
+    void log_read(const char* bytes, ssize_t n) {
+        if (!keylog_) return;
+        std::fprintf(keylog_, "%6llu read %zd:", static_cast<unsigned long long>(now() - start_ms_), n);
+        for (ssize_t i = 0; i < n; ++i) std::fprintf(keylog_, " %02x", static_cast<unsigned char>(bytes[i]));
+        std::fputc('\n', keylog_);
+    }
+    void log_size() {
+        if (keylog_) {
+            std::fprintf(keylog_, "%6llu size %dx%d\n", static_cast<unsigned long long>(now() - start_ms_), cols_,
+                         rows_);
+        }
+    }
+
+    int fd_;
+    InputDecoder decoder_;
+    ScreenDiff diff_;
+    FILE* keylog_;
+    bool active_ = true;
+    int cols_ = text_cols;
+    int rows_ = text_rows;
+    bool notice_shown_ = false;
+    bool redraw_due_ = false;
+    const PcState* last_state_ = nullptr;
+    uint64_t start_ms_ = 0;
+    uint64_t decoder_time_ms_ = 0;
+    uint64_t last_bell_ms_ = 0;
+    bool rang_ = false;
+};
+
+void TerminalFrontend::read_keys(int wait_ms) {
+    if (!active_) {
+        if (wait_ms != 0) monotonic_clock().sleep_ms(wait_ms > 0 ? wait_ms : idle_read_ms);
+        return;
+    }
+    const uint64_t start = now();
+    for (;;) {
+        service_signals();
+        // A resize or continue while the program waits must show at once, not at its next frame.
+        if (redraw_due_ && last_state_) draw(*last_state_);
+        bool pushed = catch_up_time();
+        if (wait_ms != 0 && (pushed || signal_flags.interrupt)) return;
+
+        int timeout_ms = 0;
+        if (wait_ms != 0) {
+            timeout_ms = decoder_.pending_timeout_ms();  // -1: nothing waits, block
+            if (wait_ms > 0) {
+                const int left = wait_ms - static_cast<int>(now() - start);
+                if (left <= 0) return;
+                timeout_ms = timeout_ms < 0 ? left : std::min(timeout_ms, left);
+            }
+        }
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
+        const int ready = poll(fds, 2, timeout_ms);
+        if (ready < 0 && errno != EINTR) hang_up();
+        if (ready > 0 && fds[1].revents) drain_signal_wake_fd();
+        if (ready > 0 && fds[0].revents) {
+            char buf[4096];
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n > 0) {
+                log_read(buf, n);
+                decoder_time_ms_ = now();
+                pushed = deliver(decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)))) || pushed;
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                hang_up();
+            }
+        }
+        if (wait_ms == 0) {
+            service_signals();
+            return;
+        }
+        if (pushed) return;
+    }
+}
+
+struct Session {
+    int fd = -1;
+    std::optional<TerminalFrontend> frontend;
+    bool started = false;
+    bool exit_hooks = false;
+};
+
+Session session;
+
+const char* env_lookup(const char* name) { return std::getenv(name); }
+
+// Fatal signal: the terminal back, the held text out, then the signal kills.
+void fatal_restore() {
+    tty_restore();
+    release_output();
+}
+
+// Stop (SIGTSTP): the shell gets a sane terminal; held text stays held until the end.
+void stop_restore() { tty_restore(); }
+
+int refuse(const char* why) {
+    std::fprintf(stderr, "tambrix: %s\n", why);
+    return 2;
+}
+
+bool is_terminal(int fd, int tty_fd) {
+    struct stat a {}, b {};
+    return isatty(fd) && fstat(fd, &a) == 0 && fstat(tty_fd, &b) == 0 && a.st_rdev == b.st_rdev;
+}
+
+}  // namespace
+
+int terminal_start() {
+    if (session.started) return 0;
+    if (!isatty(STDIN_FILENO)) return refuse("standard input is not a terminal; start TAMBRIX in a terminal window");
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == 0) return refuse("TERM is not set, so the kind of terminal is unknown");
+    if (std::strcmp(term, "dumb") == 0) return refuse("a dumb terminal (TERM=dumb) cannot show the screen");
+    const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return refuse("there is no controlling terminal to draw on");
+    termios saved{};
+    if (!isatty(fd) || tcgetattr(fd, &saved) < 0) {
+        close(fd);
+        return refuse("the controlling terminal does not answer as a terminal");
+    }
+
+    TerminalOptions options = terminal_options(env_lookup);
+    for (const std::string& w : options.warnings) std::fprintf(stderr, "tambrix: %s\n", w.c_str());
+    options.decoder.erase_byte = saved.c_cc[VERASE];
+    FILE* keylog = nullptr;
+    if (!options.keylog_path.empty()) {
+        keylog = std::fopen(options.keylog_path.c_str(), "we");
+        if (keylog == nullptr) {
+            std::fprintf(stderr, "tambrix: TAMBRIX_KEYLOG: cannot write %s: %s\n", options.keylog_path.c_str(),
+                         std::strerror(errno));
+        } else {
+            std::setvbuf(keylog, nullptr, _IOLBF, 0);  // whole lines survive a crash
+        }
+    }
+
+    // stdout keeps the line buffering a terminal gives it, though it points at a file for now.
+    if (is_terminal(STDOUT_FILENO, fd)) std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    hold_output(fd);
+    tty_restore_arm(fd, saved, options.linux_console);
+    if (!install_signal_handlers(fatal_restore, stop_restore)) {
+        tty_restore();
+        release_output();
+        if (keylog) std::fclose(keylog);
+        close(fd);
+        return refuse("cannot set up signal handling");
+    }
+    const termios raw = raw_termios(saved);
+    while (tcsetattr(fd, TCSADRAIN, &raw) < 0 && errno == EINTR) {
+    }
+    const std::string enter = enter_sequence(options.linux_console);
+    [[maybe_unused]] const ssize_t n = ::write(fd, enter.data(), enter.size());
+
+    session.fd = fd;
+    session.frontend.emplace(fd, options, keylog);
+    session.started = true;
+    pc_attach(*session.frontend);
+    pc_attach_clock(monotonic_clock());
+    if (!session.exit_hooks) {
+        std::atexit(terminal_stop);
+        std::at_quick_exit(terminal_stop);
+        session.exit_hooks = true;
+    }
+    return 0;
+}
+
+void terminal_stop() {
+    if (!session.started) return;
+    session.started = false;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // No handler may run half-way through: the restore is one step.
+    sigset_t all, previous;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
+    tty_restore();
+    release_output();
+    remove_signal_handlers();
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    if (session.frontend) session.frontend->stop();
+    close(session.fd);
+    session.fd = -1;
+}
+
+}  // namespace tambrix

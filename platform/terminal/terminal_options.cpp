@@ -1,0 +1,64 @@
+#include "platform/terminal/terminal_options.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace tambrix {
+namespace {
+
+constexpr int max_esc_delay_ms = 2000;
+
+// 1/yes/on and 0/no/off; -1 for anything else, 2 when unset.
+int parse_switch(const char* value) {
+    if (value == nullptr || *value == 0) return 2;
+    const std::string_view v(value);
+    if (v == "1" || v == "yes" || v == "on" || v == "true") return 1;
+    if (v == "0" || v == "no" || v == "off" || v == "false") return 0;
+    return -1;
+}
+
+bool read_switch(const char* (*env)(const char*), const char* name, bool fallback, TerminalOptions& o) {
+    const int s = parse_switch(env(name));
+    if (s == -1) o.warnings.push_back(std::string(name) + "=" + env(name) + " ignored: expected 1 or 0");
+    return s == 0 || s == 1 ? s == 1 : fallback;
+}
+
+}  // namespace
+
+TerminalOptions terminal_options(const char* (*env)(const char* name)) {
+    TerminalOptions o;
+    const char* term = env("TERM");
+    const std::string_view term_name = term ? term : "";
+    o.linux_console = term_name == "linux";
+    o.render.linux_console = o.linux_console;
+
+    if (const char* delay = env("TAMBRIX_ESC_DELAY_MS"); delay && *delay) {
+        char* end = nullptr;
+        const long ms = std::strtol(delay, &end, 10);
+        if (*end != 0 || ms < 0 || ms > max_esc_delay_ms) {
+            o.warnings.push_back(std::string("TAMBRIX_ESC_DELAY_MS=") + delay + " ignored: expected 0 to " +
+                                 std::to_string(max_esc_delay_ms) + " (milliseconds)");
+        } else {
+            o.decoder.esc_delay_ms = static_cast<int>(ms);
+        }
+    }
+
+    // Kitty does not blink, so there bit 7 brightens the background unless told otherwise.
+    const bool kitty = term_name == "xterm-kitty";
+    o.render.bright_background = read_switch(env, "TAMBRIX_BRIGHT_BACKGROUND", kitty, o);
+
+    if (read_switch(env, "TAMBRIX_TRUECOLOR", false, o)) {
+        const char* ct = env("COLORTERM");
+        const std::string_view colorterm = ct ? ct : "";
+        if (colorterm == "truecolor" || colorterm == "24bit") {
+            o.render.truecolor = true;
+        } else {
+            o.warnings.push_back("TAMBRIX_TRUECOLOR=1 ignored: COLORTERM does not say truecolor");
+        }
+    }
+
+    if (const char* log = env("TAMBRIX_KEYLOG"); log && *log) o.keylog_path = log;
+    return o;
+}
+
+}  // namespace tambrix

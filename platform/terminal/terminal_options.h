@@ -1,0 +1,22 @@
+#pragma once
+// The terminal front end's settings, from TERM, COLORTERM and the TAMBRIX_ environment variables.
+#include <string>
+#include <vector>
+
+#include "platform/terminal/input_decoder.h"
+#include "platform/terminal/screen_diff.h"
+
+namespace tambrix {
+
+struct TerminalOptions {
+    DecoderOptions decoder{};
+    RenderOptions render{};
+    bool linux_console = false;
+    std::string keylog_path;            // TAMBRIX_KEYLOG: where to log input bytes and keys
+    std::vector<std::string> warnings;  // settings that were ignored, and why
+};
+
+// env looks a variable up (getenv in the program, a table in tests); nullptr when unset.
+TerminalOptions terminal_options(const char* (*env)(const char* name));
+
+}  // namespace tambrix

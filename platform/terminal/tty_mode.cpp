@@ -1,0 +1,105 @@
+#include "platform/terminal/tty_mode.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace tambrix {
+namespace {
+
+// Everything the restore routine touches is fixed before a signal can reach it.
+struct RestoreState {
+    int fd = -1;
+    termios saved{};
+    termios raw{};
+    char restore_bytes[128]{};
+    std::size_t restore_length = 0;
+    char enter_bytes[128]{};
+    std::size_t enter_length = 0;
+};
+
+RestoreState restore_state;
+volatile sig_atomic_t changed = 0;
+
+void write_fully(int fd, const char* data, std::size_t length) {
+    while (length > 0) {
+        const ssize_t n = ::write(fd, data, length);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;  // a hung-up terminal: nothing more to do
+        }
+        data += n;
+        length -= static_cast<std::size_t>(n);
+    }
+}
+
+void copy_bytes(char* dest, std::size_t capacity, std::size_t& length, const std::string& s) {
+    length = s.size() < capacity ? s.size() : capacity;
+    std::memcpy(dest, s.data(), length);
+}
+
+}  // namespace
+
+termios raw_termios(const termios& saved) {
+    termios t = saved;
+    t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | INPCK | ISTRIP);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    t.c_lflag |= ISIG | NOFLSH;  // NOFLSH: Ctrl-C must not throw away keys already typed
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    t.c_cc[VQUIT] = _POSIX_VDISABLE;
+    t.c_cc[VSUSP] = _POSIX_VDISABLE;
+    return t;
+}
+
+std::string enter_sequence(bool linux_console) {
+    // 1049: alternate screen; 1036: Alt sends ESC in xterm; 25: cursor hidden until a frame
+    // shows it; 7: no autowrap, so a glyph drawn wide in the last column cannot scroll.
+    if (linux_console) return "\x1b[?25l\x1b[?7l";
+    return "\x1b[?1049h\x1b[?1036h\x1b[?25l\x1b[?7l";
+}
+
+std::string restore_sequence(bool linux_console) {
+    // CAN and ST first: they end any escape sequence or DCS string a signal cut in half.
+    std::string s = "\x18\x1b\\\x1b[0m";
+    s += linux_console ? "\x1b[?0c" : "\x1b[0 q";
+    s += "\x1b[?25h\x1b[?7h";
+    s += linux_console ? "\x1b[H\x1b[2J" : "\x1b[?1036l\x1b[?1049l";
+    return s;
+}
+
+void tty_restore_arm(int fd, const termios& saved, bool linux_console) {
+    restore_state.fd = fd;
+    restore_state.saved = saved;
+    restore_state.raw = raw_termios(saved);
+    copy_bytes(restore_state.restore_bytes, sizeof restore_state.restore_bytes, restore_state.restore_length,
+               restore_sequence(linux_console));
+    copy_bytes(restore_state.enter_bytes, sizeof restore_state.enter_bytes, restore_state.enter_length,
+               enter_sequence(linux_console));
+    changed = 1;
+}
+
+void tty_restore() {
+    if (!changed) return;
+    changed = 0;
+    const int saved_errno = errno;
+    write_fully(restore_state.fd, restore_state.restore_bytes, restore_state.restore_length);
+    while (tcsetattr(restore_state.fd, TCSANOW, &restore_state.saved) < 0 && errno == EINTR) {
+    }
+    errno = saved_errno;
+}
+
+bool tty_reenter() {
+    if (restore_state.fd < 0) return false;
+    changed = 1;
+    if (tcsetattr(restore_state.fd, TCSADRAIN, &restore_state.raw) < 0) return false;
+    write_fully(restore_state.fd, restore_state.enter_bytes, restore_state.enter_length);
+    return true;
+}
+
+bool tty_changed() { return changed != 0; }
+
+}  // namespace tambrix

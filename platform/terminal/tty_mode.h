@@ -1,0 +1,28 @@
+#pragma once
+// The terminal modes the front end runs in, and the one routine that puts them back.
+#include <termios.h>
+
+#include <string>
+
+namespace tambrix {
+
+// Raw input with signals kept: no line editing, echo, flow control or CR translation, no output
+// processing; Ctrl-C still raises SIGINT, Ctrl-\ and Ctrl-Z arrive as keys.
+termios raw_termios(const termios& saved);
+
+// Bytes that take the terminal into the front end's screen, and back out. The Linux console has
+// no alternate screen: it is cleared on the way out instead.
+std::string enter_sequence(bool linux_console);
+std::string restore_sequence(bool linux_console);
+
+// Arms the restore routine for the terminal on fd, and marks the terminal as changed.
+// Pre: called in the normal flow, with signals that restore blocked or not yet handled.
+void tty_restore_arm(int fd, const termios& saved, bool linux_console);
+// Puts the terminal back (restore bytes, then the saved termios) once per arming. Uses only
+// write(2) and tcsetattr, so signal handlers may call it.
+void tty_restore();
+// After a stop: raw mode and the front end's screen again, and the restore armed again.
+bool tty_reenter();
+bool tty_changed();
+
+}  // namespace tambrix
