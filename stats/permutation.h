@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+namespace tambrix {
+
+// Next uniform deviate in [0, 1) of the portable shuffled generator. A negative *seed, or the
+// first call of the run, initialises it from *seed and sets *seed to 1, so that later calls
+// with the same variable continue the sequence.
+double ran1(int16_t* seed);
+
+// Generator back to its program-start state (not initialised), for tests.
+void ran1_reset();
+
+// A negative seed from the low 16 bits of the calendar time; never 0.
+int16_t clock_seed();
+int16_t clock_seed_from(std::time_t seconds);
+
+// Heap sort of ra[0..n-1] into ascending order, applying the same re-ordering to rb[0..n-1].
+// Equal keys come out in the heap sort's own order. Does nothing for n < 2.
+void sort2(int16_t n, double* ra, double* rb);
+
+// One random re-ordering of series_store.obs[0..count-1], drawing one key per observation
+// into fitted[0..count-1] (left there, sorted).
+void permute_series(int16_t* seed);
+
+// The heap sort and the permutation done exactly as written, the yardstick for the fast
+// versions above, which must give the same arrays bit for bit.
+void reference_sort2(int16_t n, double* ra, double* rb);
+void reference_permute_series(int16_t* seed);
+
+}  // namespace tambrix
