@@ -1,0 +1,77 @@
+#include "platform/terminal/tty_mode.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace tambrix {
+namespace {
+
+// What a shell leaves: cooked input with echo, flow control, CR translation and output processing.
+termios cooked() {
+    termios t{};
+    t.c_iflag = ICRNL | IXON | INPCK | ISTRIP | BRKINT | IUTF8;
+    t.c_oflag = OPOST | ONLCR;
+    t.c_cflag = CS8 | CREAD;
+    t.c_lflag = ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN | ECHONL;
+    t.c_cc[VINTR] = 3;
+    t.c_cc[VQUIT] = 0x1C;
+    t.c_cc[VSUSP] = 0x1A;
+    t.c_cc[VERASE] = 0x7F;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 5;
+    return t;
+}
+
+TEST(RawTermios, ClearsLineDisciplineKeepsSignals) {
+    const termios raw = raw_termios(cooked());
+    for (tcflag_t f : {ICRNL, IXON, INPCK, ISTRIP}) EXPECT_EQ(raw.c_iflag & f, 0u) << std::hex << f;
+    EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+    for (tcflag_t f : {ICANON, ECHO, IEXTEN, ECHONL}) EXPECT_EQ(raw.c_lflag & f, 0u) << std::hex << f;
+    EXPECT_NE(raw.c_lflag & ISIG, 0u);   // Ctrl-C still raises SIGINT
+    EXPECT_NE(raw.c_lflag & NOFLSH, 0u);
+    EXPECT_EQ(raw.c_cc[VQUIT], _POSIX_VDISABLE);  // Ctrl-\ and Ctrl-Z become keys
+    EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
+    EXPECT_EQ(raw.c_cc[VINTR], 3);
+    EXPECT_EQ(raw.c_cc[VERASE], 0x7F);
+    EXPECT_EQ(raw.c_cc[VMIN], 1);
+    EXPECT_EQ(raw.c_cc[VTIME], 0);
+    // What raw mode does not own is left as it was.
+    EXPECT_NE(raw.c_iflag & (BRKINT | IUTF8), 0u);
+    EXPECT_EQ(raw.c_cflag, cooked().c_cflag);
+    EXPECT_NE(raw.c_oflag & ONLCR, 0u);
+}
+
+TEST(TerminalSequences, EnterAndRestoreInTheirOrder) {
+    EXPECT_EQ(enter_sequence(false), "\x1b[?1049h\x1b[?1036h\x1b[?25l\x1b[?7l");
+    const std::string restore = restore_sequence(false);
+    EXPECT_EQ(restore, "\x18\x1b\\\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1036l\x1b[?1049l");
+    // The Linux console has no alternate screen: it is cleared instead, and its cursor reset.
+    EXPECT_EQ(enter_sequence(true).find("1049"), std::string::npos);
+    const std::string console = restore_sequence(true);
+    EXPECT_EQ(console.find("1049"), std::string::npos);
+    EXPECT_EQ(console.substr(0, 3), "\x18\x1b\\");
+    EXPECT_NE(console.find("\x1b[?0c"), std::string::npos);
+    EXPECT_NE(console.find("\x1b[H\x1b[2J"), std::string::npos);
+}
+
+// The restore routine on a pipe: the bytes go out once, however often it is called.
+TEST(TtyRestore, WritesOnceUntilArmedAgain) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    tty_restore_arm(p[1], cooked(), false);
+    EXPECT_TRUE(tty_changed());
+    tty_restore();
+    tty_restore();
+    EXPECT_FALSE(tty_changed());
+    close(p[1]);
+    std::string got;
+    char buf[256];
+    for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+    close(p[0]);
+    EXPECT_EQ(got, restore_sequence(false));
+}
+
+}  // namespace
+}  // namespace tambrix
