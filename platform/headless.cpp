@@ -39,6 +39,11 @@ void HeadlessFrontend::read_keys(int wait_ms) {
 }
 
 void HeadlessFrontend::deliver_next() {
+    while (!script_.empty() && script_.front().kind == Step::Kind::action) {
+        const std::function<void()> action = std::move(script_.front().action);
+        script_.pop_front();
+        action();
+    }
     if (script_.empty()) return;
     Step& step = script_.front();
     switch (step.kind) {
@@ -50,6 +55,8 @@ void HeadlessFrontend::deliver_next() {
             break;
         case Step::Kind::quiet:
             if (--step.polls > 0) return;
+            break;
+        case Step::Kind::action:
             break;
     }
     script_.pop_front();
@@ -63,7 +70,7 @@ bool HeadlessFrontend::take_interrupt() {
     return pending;
 }
 
-void HeadlessFrontend::type_key(uint16_t key) { script_.push_back({Step::Kind::key, key, 0}); }
+void HeadlessFrontend::type_key(uint16_t key) { script_.push_back({Step::Kind::key, key, 0, {}}); }
 
 void HeadlessFrontend::type_keys(std::initializer_list<uint16_t> keys) {
     for (uint16_t k : keys) type_key(k);
@@ -76,10 +83,14 @@ void HeadlessFrontend::type_text(const char* text) {
     }
 }
 
-void HeadlessFrontend::press_ctrl_c() { script_.push_back({Step::Kind::interrupt, 0, 0}); }
+void HeadlessFrontend::press_ctrl_c() { script_.push_back({Step::Kind::interrupt, 0, 0, {}}); }
 
 void HeadlessFrontend::quiet_polls(int polls) {
-    if (polls > 0) script_.push_back({Step::Kind::quiet, 0, polls});
+    if (polls > 0) script_.push_back({Step::Kind::quiet, 0, polls, {}});
+}
+
+void HeadlessFrontend::then(std::function<void()> action) {
+    script_.push_back({Step::Kind::action, 0, 0, std::move(action)});
 }
 
 HeadlessFrontend& headless_frontend() {

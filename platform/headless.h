@@ -36,6 +36,8 @@ public:
     void type_text(const char* text);  // printable ASCII and \r, \n, \t, \b, \x1b
     void press_ctrl_c();
     void quiet_polls(int polls);
+    // Runs `action` when the script reaches it (the person does something between two keys).
+    void then(std::function<void()> action);
 
     std::vector<ScreenSnapshot> waits;  // the screen at every blocking key read, in order
     std::vector<int> tones_hz;          // every change of the speaker
@@ -48,9 +50,10 @@ public:
 
 private:
     struct Step {
-        enum class Kind { key, interrupt, quiet } kind;
+        enum class Kind { key, interrupt, quiet, action } kind;
         uint16_t key;
         int polls;
+        std::function<void()> action;
     };
     void deliver_next();
     std::deque<Step> script_;
