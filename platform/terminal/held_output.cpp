@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,11 +20,6 @@ struct Held {
 Held held;
 volatile sig_atomic_t holding = 0;
 
-bool same_terminal(int fd, const struct stat& tty) {
-    struct stat st {};
-    if (fstat(fd, &st) < 0) return false;
-    return S_ISCHR(st.st_mode) && st.st_rdev == tty.st_rdev;
-}
 
 void write_fully(int fd, const char* data, ssize_t length) {
     while (length > 0) {
@@ -40,12 +35,16 @@ void write_fully(int fd, const char* data, ssize_t length) {
 
 }  // namespace
 
-bool hold_output(int tty_fd) {
+bool is_controlling_terminal(int fd) {
+    // /dev/tty is a device of its own, so compare sessions, not device numbers: only the
+    // controlling terminal answers tcgetsid.
+    return isatty(fd) && tcgetsid(fd) != -1 && tcgetsid(fd) == getsid(0);
+}
+
+bool hold_output() {
     if (holding) return true;
-    struct stat tty {};
-    if (fstat(tty_fd, &tty) < 0) return false;
-    const bool out = same_terminal(1, tty);
-    const bool err = same_terminal(2, tty);
+    const bool out = is_controlling_terminal(1);
+    const bool err = is_controlling_terminal(2);
     if (!out && !err) return false;
     const int memory_fd = memfd_create("tambrix-held-output", MFD_CLOEXEC);
     if (memory_fd < 0) return false;

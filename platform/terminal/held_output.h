@@ -5,8 +5,10 @@
 
 namespace tambrix {
 
-// Holds fds 1 and 2 where they are the terminal open on tty_fd. True if it holds either.
-bool hold_output(int tty_fd);
+// Whether fd is this process's controlling terminal.
+bool is_controlling_terminal(int fd);
+// Holds fds 1 and 2 where they are the controlling terminal. True if it holds either.
+bool hold_output();
 // Puts fds 1 and 2 back and writes the held text to the terminal, once. Uses only dup2, lseek,
 // read, write and close, so signal handlers may call it.
 void release_output();

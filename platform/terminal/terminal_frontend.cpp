@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -286,11 +285,6 @@ int refuse(const char* why) {
     return 2;
 }
 
-bool is_terminal(int fd, int tty_fd) {
-    struct stat a {}, b {};
-    return isatty(fd) && fstat(fd, &a) == 0 && fstat(tty_fd, &b) == 0 && a.st_rdev == b.st_rdev;
-}
-
 }  // namespace
 
 int terminal_start() {
@@ -322,10 +316,10 @@ int terminal_start() {
     }
 
     // stdout keeps the line buffering a terminal gives it, though it points at a file for now.
-    if (is_terminal(STDOUT_FILENO, fd)) std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    if (is_controlling_terminal(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     std::fflush(stdout);
     std::fflush(stderr);
-    hold_output(fd);
+    hold_output();
     tty_restore_arm(fd, saved, options.linux_console);
     if (!install_signal_handlers(fatal_restore, stop_restore)) {
         tty_restore();

@@ -1,0 +1,134 @@
+// A small program on the terminal front end, for the tmux tests: it shows a test screen, the
+// last keys' BIOS values and the Ctrl-C count, and leaves by the way a key asks for.
+//   Q return from main   X exit(3) deep down   A abort()   T uncaught exception
+//   S null write         O stack overflow      B a tone (bell)
+// Usage: frontend_driver [PIDFILE]
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "platform/frontend.h"
+#include "platform/pc.h"
+#include "platform/terminal/terminal_frontend.h"
+
+namespace {
+
+using namespace tambrix;
+
+int interrupts = 0;
+std::string history;
+std::string last_key = "none";
+
+void put_text(int row, int col, const std::string& text, uint8_t attr) {
+    for (unsigned char ch : text) {
+        if (col >= text_cols) break;
+        pc.text_memory[(row * text_cols + col) * 2] = ch;
+        pc.text_memory[(row * text_cols + col) * 2 + 1] = attr;
+        ++col;
+    }
+    pc_text_touched();
+}
+
+void fill(int top, int left, int bottom, int right, uint8_t attr) {
+    for (int r = top; r <= bottom; ++r) put_text(r, left, std::string(right - left + 1, ' '), attr);
+}
+
+void draw_window(int top, int left, int bottom, int right, uint8_t attr) {
+    fill(top, left, bottom, right, attr);
+    const std::string h(right - left - 1, '\xCD');
+    put_text(top, left, "\xC9" + h + "\xBB", attr);
+    put_text(bottom, left, "\xC8" + h + "\xBC", attr);
+    for (int r = top + 1; r < bottom; ++r) {
+        put_text(r, left, "\xBA", attr);
+        put_text(r, right, "\xBA", attr);
+    }
+}
+
+void show_status() {
+    char line[64];
+    std::snprintf(line, sizeof line, "last key: %-6s", last_key.c_str());
+    put_text(4, 4, line, 0x1F);
+    put_text(5, 4, "keys: " + history + std::string(60 - history.size(), ' '), 0x1F);
+    std::snprintf(line, sizeof line, "interrupts: %d", interrupts);
+    put_text(6, 4, line, 0x1F);
+}
+
+void draw_screen() {
+    draw_window(0, 0, 24, 79, 0x1F);
+    put_text(0, 28, " TAMBRIX front end driver ", 0x1E);
+    put_text(2, 4, "Q return  X exit(3)  A abort  T terminate  S segfault  O overflow", 0x17);
+    fill(10, 20, 16, 59, 0x70);
+    put_text(12, 24, "\x01 A light-grey window \x10 with shadow", 0x70);
+    put_text(14, 24, "\xDA\xC4\xC4\xC4\xBF  \xB0\xB1\xB2\xDB  \xE0\xE1\xE2 \xF1\xFD", 0x70);
+    for (int r = 11; r <= 17; ++r) put_text(r, 60, "  ", 0x08);
+    put_text(17, 22, std::string(40, ' '), 0x08);
+    put_text(22, 4, "status: blinking", 0x9E);
+    show_status();
+    pc.video.cursor_row[0] = 8;
+    pc.video.cursor_col[0] = 4;
+}
+
+void on_interrupt() {
+    ++interrupts;
+    show_status();
+}
+
+[[noreturn]] void exit_deep(int depth) {
+    if (depth == 0) std::exit(3);
+    exit_deep(depth - 1);
+}
+
+// A real fault (not a null pointer, which the sanitizers would catch first).
+void segfault() {
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
+}
+
+// Not a tail call and not foldable: every frame keeps a live buffer.
+int overflow(int depth) {
+    if (depth < 0) return 0;
+    volatile char buf[1024];
+    buf[0] = static_cast<char>(depth);
+    return overflow(depth + 1) + buf[0];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (const int rc = tambrix::terminal_start()) return rc;
+    if (argc > 1) {
+        if (FILE* f = std::fopen(argv[1], "w")) {
+            std::fprintf(f, "%d\n", static_cast<int>(getpid()));
+            std::fclose(f);
+        }
+    }
+    std::printf("held: written to stdout while the screen was up\n");
+    std::fprintf(stderr, "held: written to stderr while the screen was up\n");
+    pc_set_interrupt_handler(on_interrupt);
+    draw_screen();
+    for (;;) {
+        const uint16_t key = pc_wait_key();
+        char value[8];
+        std::snprintf(value, sizeof value, "%04X", key);
+        last_key = value;
+        history += last_key + ' ';
+        if (history.size() > 55) history.erase(0, 5);
+        show_status();
+        switch (key) {
+            case 0x1051: return 0;                               // Q
+            case 0x2D58: exit_deep(5);                           // X
+            case 0x1E41: std::abort();                           // A
+            case 0x1454: throw std::runtime_error("driver: T");  // T
+            case 0x1F53: segfault(); break;                      // S
+            case 0x184F: return overflow(0);                      // O
+            case 0x3042:                                          // B
+                pc_sound(880);
+                pc_sound(0);
+                break;
+            default: break;
+        }
+    }
+}
