@@ -127,7 +127,7 @@ void ScreenDiff::set_attribute(uint8_t attr, std::string& out) {
         append();
     };
     if (sgr_ < 0) {
-        if (sgr_ == sgr_unknown) params = "0";
+        if (sgr_ == sgr_unknown) params += '0';
         add([&] { append_colour(params, want.fg, false, options_.truecolor); });
         add([&] { append_colour(params, want.bg, true, options_.truecolor); });
         if (want.blink) add([&] { params += '5'; });

@@ -19,9 +19,11 @@ check() { if eval "$2"; then pass; else fail "$1"; fi; }
 
 # The pane's shell survives Ctrl-C (trap), runs the driver as a foreground job, and records how
 # it ended and the tty modes.
+# A second argument redirects the driver's stdout to a file.
 cat > "$W/run.sh" <<EOF
 #!/bin/sh
 trap : INT
+[ -n "\${2:-}" ] && exec >"\$2"
 "$JOB" "$W/stopped.\$1" "$PROG" "$W/pid.\$1"; echo "exit=\$?" > "$W/after.\$1.tmp"; stty -a >> "$W/after.\$1.tmp"
 mv "$W/after.\$1.tmp" "$W/after.\$1"; sleep 60
 EOF
@@ -38,8 +40,8 @@ key() { local s=$1; shift; $T send-keys -t "$s" "$@"; }
 raw() { local s=$1; shift; $T send-keys -t "$s" -H "$@"; }
 state() { $T display -p -t "$1" '#{alternate_on} #{cursor_flag}'; }
 
-start() {  # session: a fresh 80x25 window running the driver
-    $T new-session -d -s "$1" -x 80 -y 25 "$W/run.sh $1"
+start() {  # session [stdout file] [environment]: a fresh 80x25 window running the driver
+    $T new-session -d -s "$1" -x 80 -y 25 "${3:-} $W/run.sh $1 ${2:-}"
     $T set -t "$1" remain-on-exit on
     wait_for "$1" "last key: none" || fail "$1: the driver's screen shows"
     wait_file "$W/pid.$1" || fail "$1: no pid"
@@ -75,7 +77,7 @@ check "TERM=dumb: a reason on stderr" 'grep -q "dumb" "$W/dumb.err"'
 
 # --- Keys, Ctrl-C, resizing; then return from main.
 s=keys
-start $s
+start $s "" "TAMBRIX_KEYLOG=$W/keylog"
 check "$s: alternate screen on while running" '[ "$($T display -p -t $s "#{alternate_on}")" = 1 ]'
 expect_key $s F10 4400
 expect_key $s S-F10 5D00
@@ -99,6 +101,11 @@ expect_key $s C-z 2C1A
 expect_key $s Enter 1C0D
 expect_key $s BSpace 0E08
 expect_key $s é 0082
+expect_key $s C-l 260C
+check "$s: the key log has the bytes of a read and the key" \
+    'grep -q "read 3: 1b 5b 41" "$W/keylog" && grep -q "key 4800" "$W/keylog"'
+key $s B
+wait_until '[ "$($T display -p -t $s "#{window_bell_flag}")" = 1 ]' && pass || fail "$s: a tone rings the bell"
 raw $s 1b 5b 33 34 7e; wait_for $s "last key: 5D00" && pass || fail "$s: rxvt Shift-F10"
 raw $s 1b 5b 5b 41; wait_for $s "last key: 3B00" && pass || fail "$s: linux F1"
 expect_key $s Escape 011B
@@ -146,6 +153,21 @@ key $s Q
 expect_restored $s 0
 check "$s: held stdout is written to the main screen" 'screen $s | grep -q "held: written to stdout"'
 check "$s: held stderr is written to the main screen" 'screen $s | grep -q "held: written to stderr"'
+
+# --- stdout redirected to a file is left alone; stderr, still the terminal, is held.
+start redirect "$W/redirect.out"
+key redirect Q
+expect_restored redirect 0
+check "redirect: stdout text is in the file" 'grep -q "held: written to stdout" "$W/redirect.out"'
+check "redirect: stdout text is not on the screen" '! screen redirect | grep -q "held: written to stdout"'
+check "redirect: held stderr is written to the main screen" 'screen redirect | grep -q "held: written to stderr"'
+
+# --- Input EOF with SIGHUP ignored still ends the driver as a hangup, terminal restored.
+$T new-session -d -s eof -x 80 -y 25 "trap '' HUP; '$JOB' '$W/stopped.eof' '$PROG' '$W/pid.eof'; echo exit=\$? > '$W/after.eof'; sleep 60"
+wait_for eof "last key: none"
+$T kill-pane -t eof
+wait_file "$W/after.eof"
+check "eof: $(cat "$W/after.eof" 2>/dev/null), want exit=129" '[ "$(cat "$W/after.eof")" = exit=129 ]'
 
 # --- The other ways out.
 for way in "exit X 3" "abort A 134" "terminate T 134" "segv S 139" "overflow O 139"; do
