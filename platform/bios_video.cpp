@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/font.h"
 #include "platform/frontend.h"
 #include "platform/pc.h"
 
@@ -14,6 +15,87 @@ void put_cell(int offset, uint8_t ch, uint8_t attr) {
     if (offset < 0 || offset + 1 >= text_memory_bytes) return;
     pc.text_memory[offset] = ch;
     pc.text_memory[offset + 1] = attr;
+}
+
+// Mode 18 shows 30 rows of 80 character cells of 8 x 16 pixels.
+constexpr int graphics_text_rows = raster_height / 16;
+
+// Draws a glyph into its cell of the raster as the BIOS does in the planar modes: the glyph's
+// pixels take the colour, or are XORed with it when bit 7 is set; the others keep what they held.
+void draw_glyph(int row, int col, uint8_t ch, uint8_t colour) {
+    if (row >= graphics_text_rows || col >= text_cols) return;
+    const Glyph& glyph = font_8x16()[ch];
+    const bool xor_colour = (colour & 0x80) != 0;
+    int offset = row * 16 * raster_row_bytes + col;
+    for (int line = 0; line < 16; ++line, offset += raster_row_bytes) {
+        const uint8_t bits = glyph[line];
+        for (int p = 0; p < raster_planes; ++p) {
+            uint8_t& b = pc.planes[p][offset];
+            const bool in_colour = (colour >> p & 1) != 0;
+            if (xor_colour) {
+                if (in_colour) b ^= bits;
+            } else {
+                b = in_colour ? (b | bits) : (b & ~bits);
+            }
+        }
+    }
+    pc_raster_touched();
+}
+
+// Teletype past the last row moves the picture up one text row; the new row is colour 0.
+void scroll_raster_up() {
+    constexpr int row_bytes = 16 * raster_row_bytes;
+    for (auto& plane : pc.planes) {
+        std::copy(plane.begin() + row_bytes, plane.end(), plane.begin());
+        std::fill(plane.end() - row_bytes, plane.end(), 0);
+    }
+    pc_raster_touched();
+}
+
+void graphics_teletype(uint8_t ch, uint8_t colour) {
+    const uint8_t page = pc.video.active_page;
+    int row = pc.video.cursor_row[page];
+    int col = pc.video.cursor_col[page];
+    switch (ch) {
+        case 7:
+            pc_sound(800);
+            pc_sound(0);
+            return;
+        case 8:
+            if (col > 0) --col;
+            break;
+        case 10:
+            ++row;
+            break;
+        case 13:
+            col = 0;
+            break;
+        default:
+            draw_glyph(row, col, ch, colour);
+            if (++col >= pc.video.columns) {
+                col = 0;
+                ++row;
+            }
+            break;
+    }
+    if (row >= graphics_text_rows) {
+        scroll_raster_up();
+        row = graphics_text_rows - 1;
+    }
+    bios_video_set_cursor(page, static_cast<uint8_t>(row), static_cast<uint8_t>(col));
+}
+
+// Service 09h in mode 18: the glyph `count` times from the cursor on, row after row.
+void graphics_write_cells(uint8_t page, uint8_t ch, uint8_t colour, uint16_t count) {
+    int row = pc.video.cursor_row[page];
+    int col = pc.video.cursor_col[page];
+    for (int i = 0; i < count && row < graphics_text_rows; ++i) {
+        draw_glyph(row, col, ch, colour);
+        if (++col >= text_cols) {
+            col = 0;
+            ++row;
+        }
+    }
 }
 
 }  // namespace
@@ -88,6 +170,9 @@ void bios_video_scroll(bool down, uint8_t lines, uint8_t attr, uint8_t top, uint
 }
 
 void bios_video_write_cells(uint8_t page, uint8_t ch, uint8_t attr, uint16_t count) {
+    if (pc.video.mode == video_mode_vga && page < text_pages) {
+        return graphics_write_cells(page, ch, attr, count);
+    }
     if (!text_mode() || page >= text_pages) return;
     int offset = text_offset(page, pc.video.cursor_row[page], pc.video.cursor_col[page]);
     for (int i = 0; i < count && offset + 1 < text_memory_bytes; ++i, offset += 2) {
@@ -96,7 +181,8 @@ void bios_video_write_cells(uint8_t page, uint8_t ch, uint8_t attr, uint16_t cou
     pc_text_touched();
 }
 
-void bios_video_teletype(uint8_t ch, uint8_t) {
+void bios_video_teletype(uint8_t ch, uint8_t colour) {
+    if (pc.video.mode == video_mode_vga) return graphics_teletype(ch, colour);
     if (!text_mode()) return;
     const uint8_t page = pc.video.active_page;
     int row = pc.video.cursor_row[page];
