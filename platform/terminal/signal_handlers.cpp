@@ -16,14 +16,14 @@ namespace {
 constexpr std::array<int, 17> fatal_signals = {SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV, SIGBUS,  SIGFPE,
                                                SIGILL,  SIGABRT, SIGTRAP, SIGSYS,  SIGXCPU, SIGXFSZ,
                                                SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM};
-constexpr std::array<int, 4> flag_signals = {SIGINT, SIGWINCH, SIGCONT, SIGTSTP};
+constexpr std::size_t other_signals = 4;  // SIGINT, SIGWINCH, SIGCONT, SIGTSTP
 
 struct Installed {
     int signal = 0;
     struct sigaction previous {};
 };
 
-std::array<Installed, fatal_signals.size() + flag_signals.size()> installed{};
+std::array<Installed, fatal_signals.size() + other_signals> installed{};
 std::size_t installed_count = 0;
 int wake_pipe[2] = {-1, -1};
 void (*fatal_hook)() = nullptr;

@@ -115,8 +115,20 @@ raw $s 1b 5b 3f 36 34 3b 31 3b 32 63 78  # a DA1 reply, then x: the reply must v
 sleep .2
 check "$s: a terminal reply is swallowed, the key after it kept" '! screen $s | grep -q "keys:.*3F" && screen $s | grep -q "keys:.*2D78 2D78"'
 
+# Polling (read_keys without waiting) gets the same keys, a lone Esc and Ctrl-C included.
+key $s P
+wait_for $s "mode: polling" && pass || fail "$s: polling mode"
+expect_key $s Escape 011B
+sleep .1
+expect_key $s M-l 2600
+expect_key $s S-F10 5D00
 key $s C-c
-wait_for $s "interrupts: 1" && pass || fail "$s: Ctrl-C reaches take_interrupt"
+wait_for $s "interrupts: 1" && pass || fail "$s: Ctrl-C reaches take_interrupt while polling"
+key $s P
+wait_for $s "mode: waiting" && pass || fail "$s: back to waiting"
+expect_key $s x 2D78
+key $s C-c
+wait_for $s "interrupts: 2" && pass || fail "$s: Ctrl-C reaches take_interrupt"
 before=$(screen $s | grep -v "interrupts:")
 
 $T resize-window -t $s -x 70 -y 20
@@ -126,7 +138,7 @@ key $s z
 key $s C-c
 sleep .2
 $T resize-window -t $s -x 80 -y 25
-wait_for $s "interrupts: 2" && pass || fail "$s: Ctrl-C while too small interrupts"
+wait_for $s "interrupts: 3" && pass || fail "$s: Ctrl-C while too small interrupts"
 after=$(screen $s | grep -v "interrupts:")
 check "$s: after the resize back the whole screen is as before" '[ "$before" = "$after" ]'
 check "$s: a key typed while too small is not delivered" '! screen $s | grep -q 2C7A'

@@ -1,7 +1,8 @@
 // A small program on the terminal front end, for the tmux tests: it shows a test screen, the
 // last keys' BIOS values and the Ctrl-C count, and leaves by the way a key asks for.
 //   Q return from main   X exit(3) deep down   A abort()   T uncaught exception
-//   S null write         O stack overflow      B a tone (bell)
+//   S segfault           O stack overflow      B a tone (bell)
+//   P switch between waiting for keys and polling for them
 // Usage: frontend_driver [PIDFILE]
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@ namespace {
 using namespace tambrix;
 
 int interrupts = 0;
+bool polling = false;
 std::string history;
 std::string last_key = "none";
 
@@ -54,6 +56,7 @@ void show_status() {
     put_text(5, 4, "keys: " + history + std::string(60 - history.size(), ' '), 0x1F);
     std::snprintf(line, sizeof line, "interrupts: %d", interrupts);
     put_text(6, 4, line, 0x1F);
+    put_text(7, 4, polling ? "mode: polling" : "mode: waiting", 0x1F);
 }
 
 void draw_screen() {
@@ -67,7 +70,7 @@ void draw_screen() {
     put_text(17, 22, std::string(40, ' '), 0x08);
     put_text(22, 4, "status: blinking", 0x9E);
     show_status();
-    pc.video.cursor_row[0] = 8;
+    pc.video.cursor_row[0] = 9;
     pc.video.cursor_col[0] = 4;
 }
 
@@ -110,6 +113,9 @@ int main(int argc, char** argv) {
     pc_set_interrupt_handler(on_interrupt);
     draw_screen();
     for (;;) {
+        if (polling) {
+            while (!pc_poll_key()) pc_idle();
+        }
         const uint16_t key = pc_wait_key();
         char value[8];
         std::snprintf(value, sizeof value, "%04X", key);
@@ -124,6 +130,10 @@ int main(int argc, char** argv) {
             case 0x1454: throw std::runtime_error("driver: T");  // T
             case 0x1F53: segfault(); break;                      // S
             case 0x184F: return overflow(0);                      // O
+            case 0x1950:                                          // P
+                polling = !polling;
+                show_status();
+                break;
             case 0x3042:                                          // B
                 pc_sound(880);
                 pc_sound(0);
