@@ -4,6 +4,7 @@
 
 #include "platform/bios_keyboard.h"
 #include "platform/bios_video.h"
+#include "platform/dos_services.h"
 #include "platform/pc.h"
 
 namespace tambrix {
@@ -66,6 +67,7 @@ void pc_interrupt(uint8_t number, CpuRegisters& r) {
         case 0x11: r.ax = pc.equipment; break;
         case 0x12: r.ax = pc.memory_kb; break;
         case 0x16: keyboard_service(r); break;
+        case 0x21: dos_service(r); break;
         default: break;
     }
 }

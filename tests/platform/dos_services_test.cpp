@@ -1,0 +1,315 @@
+#include "platform/dos_services.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/interrupt.h"
+#include "tests/support/fresh_program.h"
+
+namespace tambrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test runs in a fresh temporary directory of its own and goes back afterwards.
+class DosTest : public FreshPc {
+protected:
+    void SetUp() override {
+        FreshPc::SetUp();
+        dos_reset();
+        char templ[] = "/tmp/tambrix-dos-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir_ = templ;
+        old_ = fs::current_path();
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+        dos_reset();
+    }
+    static void make_file(const std::string& name, const std::string& text = "x") {
+        std::ofstream(name) << text;
+    }
+    static std::string read_all(std::FILE* f) {
+        std::string s;
+        for (int c; (c = std::fgetc(f)) != EOF;) s.push_back(static_cast<char>(c));
+        std::fclose(f);
+        return s;
+    }
+    // Every name a search for the pattern returns, through the typed services.
+    static std::vector<std::string> find_all(const char* pattern, uint16_t attributes = 0) {
+        std::vector<std::string> names;
+        DiskTransferArea dta{};
+        for (int e = dos_find_first(pattern, attributes, &dta); e == 0; e = dos_find_next(&dta)) {
+            names.push_back(dta.name);
+        }
+        return names;
+    }
+    // The DOS form of the host directory: below the root, '\' between components.
+    static std::string dos_form(std::string host) {
+        std::replace(host.begin(), host.end(), '/', '\\');
+        return host.substr(1);
+    }
+    fs::path dir_, old_;
+};
+
+int16_t call21(RegisterBlock in, RegisterBlock* out = nullptr) {
+    RegisterBlock scratch{};
+    return sys_interrupt(0x21, &in, out != nullptr ? out : &scratch);
+}
+
+RegisterBlock far_regs(uint8_t ah, FarPointer p) {
+    RegisterBlock r{};
+    r.ah = ah;
+    r.ds = p.segment;
+    r.dh = static_cast<uint8_t>(p.offset >> 8);
+    r.dl = static_cast<uint8_t>(p.offset);
+    return r;
+}
+
+TEST_F(DosTest, SearchSeesOrdinaryFilesWithAnEightThreeNameOnly) {
+    for (const char* name : {"Tambrix.HST", "run2.hst", "verylongname.hst", "a.b.hst", ".hidden.hst",
+                             "b c.hst", "notes.txt", "toolong.hstx"}) {
+        make_file(name);
+    }
+    fs::create_directory("dir.hst");
+    ASSERT_EQ(mkfifo("pipe.hst", 0600), 0);
+    fs::create_symlink("run2.hst", "link.hst");
+    fs::create_symlink("nowhere", "broken.hst");
+
+    // In name order regardless of case; a link to a file is a file.
+    EXPECT_EQ(find_all("*.hst"), (std::vector<std::string>{"link.hst", "run2.hst", "Tambrix.HST"}));
+    EXPECT_EQ(find_all("*.hst", dos_attr_directory),
+              (std::vector<std::string>{"dir.hst", "link.hst", "run2.hst", "Tambrix.HST"}));
+    DiskTransferArea dta{};
+    ASSERT_EQ(dos_find_first("*.hst", dos_attr_directory, &dta), 0);
+    EXPECT_EQ(dta.attribute, dos_attr_directory);
+    ASSERT_EQ(dos_find_next(&dta), 0);
+    EXPECT_EQ(dta.attribute, dos_attr_archive);
+    EXPECT_EQ(dta.size[0], 1);  // one byte long
+}
+
+TEST_F(DosTest, MaskMatchesStemAndWholeExtensionIgnoringCaseAsDosDoes) {
+    for (const char* name : {"a.hst", "ab.HS", "abc", "abcdefgh.sav", "x.h", "Q.HST"}) make_file(name);
+    struct Case {
+        const char* mask;
+        std::vector<std::string> found;
+    };
+    const Case cases[] = {
+        {"*.hst", {"a.hst", "Q.HST"}},
+        {"*.HST", {"a.hst", "Q.HST"}},
+        {"*.hs", {"ab.HS"}},  // the whole extension, not its start
+        {"*.h", {"x.h"}},
+        {"*.hs?", {"a.hst", "ab.HS", "Q.HST"}},
+        {"*", {"abc"}},  // no extension in the mask: names without one
+        {"*.*", {"a.hst", "ab.HS", "abc", "abcdefgh.sav", "Q.HST", "x.h"}},
+        {"a?.*", {"a.hst", "ab.HS"}},  // '?' also matches the padding
+        {"????????.sav", {"abcdefgh.sav"}},
+        {"q.hst", {"Q.HST"}},
+        {"*.txt", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        EXPECT_EQ(find_all(c.mask), c.found);
+    }
+}
+
+TEST_F(DosTest, SearchThroughRegistersFillsTheTransferAreaUntilNoMoreFiles) {
+    make_file("one.hst", "12345");
+    make_file("two.hst");
+    DiskTransferArea dta{};
+    const DosLoan dta_loan(&dta, sizeof dta);
+    char pattern[] = "*.hst";
+    const DosLoan pattern_loan(pattern, sizeof pattern);
+    EXPECT_EQ(call21(far_regs(0x1A, dta_loan.far())), 0);
+    RegisterBlock in{}, out{};
+    in.ah = 0x2F;
+    call21(in, &out);
+    EXPECT_EQ(out.es, dta_loan.far().segment);
+
+    RegisterBlock first = far_regs(0x4E, pattern_loan.far());
+    EXPECT_EQ(call21(first), 0);
+    EXPECT_STREQ(dta.name, "one.hst");
+    EXPECT_EQ(dta.attribute, dos_attr_archive);
+    EXPECT_EQ(dta.size[0], 5);
+    RegisterBlock next{};
+    next.ah = 0x4F;
+    EXPECT_EQ(call21(next), 0);
+    EXPECT_STREQ(dta.name, "two.hst");
+    EXPECT_EQ(call21(next), dos_error_no_more_files);
+    EXPECT_EQ(call21(next), dos_error_no_more_files);
+
+    // A transfer area that no search filled, and a pattern with nothing to match.
+    dta = DiskTransferArea{};
+    EXPECT_EQ(call21(next), dos_error_no_more_files);
+    char none[] = "*.sav";
+    const DosLoan none_loan(none, sizeof none);
+    EXPECT_EQ(call21(far_regs(0x4E, none_loan.far())), dos_error_no_more_files);
+    char elsewhere[] = "D:\\*.hst";
+    const DosLoan elsewhere_loan(elsewhere, sizeof elsewhere);
+    EXPECT_EQ(call21(far_regs(0x4E, elsewhere_loan.far())), dos_error_path_not_found);
+}
+
+TEST_F(DosTest, ServicesReachOnlyLentMemoryAndOnlyWithinItsSize) {
+    make_file("one.hst");
+    char pattern[] = "*.hst";
+    // A pattern whose loan ends before its NUL is not read beyond the loan.
+    const DosLoan short_loan(pattern, 3);
+    EXPECT_EQ(call21(far_regs(0x4E, short_loan.far())), dos_error_path_not_found);
+    // A transfer area at a pointer nobody lent.
+    EXPECT_EQ(call21(far_regs(0x1A, {0x9700, 0})), 0);
+    const DosLoan loan(pattern, sizeof pattern);
+    EXPECT_EQ(call21(far_regs(0x4E, loan.far())), dos_error_bad_address);
+    // The current directory needs its 64 bytes.
+    char small[10] = {};
+    const DosLoan small_loan(small, sizeof small);
+    RegisterBlock in{};
+    in.ah = 0x47;
+    in.ds = small_loan.far().segment;
+    EXPECT_EQ(call21(in), dos_error_bad_address);
+    EXPECT_EQ(small[0], 0);
+
+    // Eight loans at a time; the ninth gets nothing and a returned one can be had again.
+    dos_reset();
+    char bytes[9][4];
+    std::vector<FarPointer> loans;
+    for (auto& b : bytes) loans.push_back(dos_lend(b, sizeof b));
+    EXPECT_EQ(loans[8].segment, 0);
+    EXPECT_EQ(dos_far_bytes(loans[3].segment, 0, 4), reinterpret_cast<uint8_t*>(bytes[3]));
+    EXPECT_EQ(dos_far_bytes(loans[3].segment, 1, 4), nullptr);
+    dos_unlend(loans[3]);
+    EXPECT_EQ(dos_far_bytes(loans[3].segment, 0, 1), nullptr);
+    EXPECT_EQ(dos_lend(bytes[8], 4).segment, loans[3].segment);
+    // The default transfer area lives in the program's PSP.
+    EXPECT_EQ(dos_get_dta().segment, dos_psp_segment);
+    EXPECT_EQ(dos_get_dta().offset, 0x80);
+}
+
+TEST_F(DosTest, DriveIsCAndTheDirectoryIsTheHostsBelowTheRoot) {
+    RegisterBlock in{}, out{};
+    in.ah = 0x19;
+    EXPECT_EQ(call21(in, &out), 0);
+    EXPECT_EQ(out.al, dos_drive_c);
+
+    const std::string expected = dos_form(fs::current_path().string());
+    ASSERT_LE(expected.size(), 63u);
+    char buffer[dos_cwd_buffer_bytes];
+    for (uint8_t drive : {0, 3}) {
+        const DosLoan loan(buffer, sizeof buffer);
+        in = {};
+        in.ah = 0x47;
+        in.dl = drive;
+        in.ds = loan.far().segment;
+        EXPECT_EQ(call21(in), 0);
+        EXPECT_EQ(std::string(buffer), expected);
+    }
+    EXPECT_EQ(dos_get_cwd(1, buffer, sizeof buffer), dos_error_invalid_drive);
+    EXPECT_EQ(dos_get_cwd(4, buffer, sizeof buffer), dos_error_invalid_drive);
+    // The directory in full DOS form finds the files of the current directory.
+    make_file("here.hst");
+    EXPECT_EQ(find_all(("C:\\" + expected + "\\*.hst").c_str()), std::vector<std::string>{"here.hst"});
+    fs::create_directory("sub");
+    make_file("sub/deeper.hst");
+    EXPECT_EQ(find_all("sub\\*.hst"), std::vector<std::string>{"deeper.hst"});
+}
+
+TEST_F(DosTest, ALongHostPathIsReportedByItsTailAndStillSearchedForReal) {
+    std::string deep;
+    for (int i = 0; i < 6; ++i) deep += std::string("component-number-") + static_cast<char>('a' + i) + "/";
+    fs::create_directories(deep);
+    fs::current_path(deep);
+    make_file("far.hst");
+    ASSERT_GT(fs::current_path().string().size(), 100u);
+
+    char buffer[dos_cwd_buffer_bytes];
+    std::memset(buffer, '#', sizeof buffer);
+    ASSERT_EQ(dos_get_cwd(0, buffer, sizeof buffer), 0);
+    const std::string reported = buffer;
+    EXPECT_LE(reported.size(), 63u);
+    EXPECT_EQ(reported.rfind("...\\", 0), 0u) << reported;
+    EXPECT_EQ(reported.substr(reported.size() - 19), "\\component-number-f") << reported;
+    EXPECT_EQ(find_all(("C:\\" + reported + "\\*.hst").c_str()), std::vector<std::string>{"far.hst"});
+    // A small buffer gets a cut, terminated report.
+    char tiny[8];
+    ASSERT_EQ(dos_get_cwd(0, tiny, sizeof tiny), 0);
+    EXPECT_EQ(std::string(tiny), reported.substr(0, 7));
+}
+
+TEST_F(DosTest, FopenFindsTheFileWhateverTheCaseOfTheName) {
+    for (const char* name : {"Tambrix.HST", "run2.hst", "Case.hst", "CASE.HST"}) make_file(name, name);
+    fs::create_directory("Dir.hst");
+    fs::create_directory("sub");
+    make_file("sub/inner.hst", "inner");
+    struct Case {
+        const char* name;
+        const char* opened;  // null: refused
+        int error;
+    };
+    const Case cases[] = {
+        {"tambrix.hst", "Tambrix.HST", 0},
+        {"TAMBRIX.HST", "Tambrix.HST", 0},
+        {"run2.hst", "run2.hst", 0},
+        {"RUN2.hst", "run2.hst", 0},
+        {"Case.hst", "Case.hst", 0},  // the exact name first
+        {"CASE.HST", "CASE.HST", 0},
+        {"case.hst", "Case.hst", 0},  // else the closest in case
+        {"cASE.HST", "CASE.HST", 0},
+        {"missing.hst", nullptr, ENOENT},
+        {"dir.hst", nullptr, ENOENT},  // a directory is no file to read
+        {"sub/inner.hst", nullptr, EINVAL},
+        {"sub\\inner.hst", nullptr, EINVAL},
+        {"../x.hst", nullptr, EINVAL},
+        {"C:x.hst", nullptr, EINVAL},
+        {"", nullptr, EINVAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errno = 0;
+        std::FILE* f = dos_fopen(c.name, "r");
+        if (c.opened == nullptr) {
+            EXPECT_EQ(f, nullptr);
+            EXPECT_EQ(errno, c.error);
+            if (f != nullptr) std::fclose(f);
+            continue;
+        }
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(read_all(f), c.opened);
+        char host[32];
+        EXPECT_EQ(dos_resolve_name(c.name, host, sizeof host), 0);
+        EXPECT_STREQ(host, c.opened);
+    }
+}
+
+TEST_F(DosTest, FopenForWritingOverwritesTheFileOfThatNameInAnyCase) {
+    make_file("Tambrix.HST", "old");
+    std::FILE* f = dos_fopen("tambrix.hst", "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("new", f);
+    std::fclose(f);
+    f = dos_fopen("new.sav", "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Tambrix.HST", "new.sav"}));
+    EXPECT_EQ(read_all(std::fopen("Tambrix.HST", "r")), "new");
+    errno = 0;
+    EXPECT_EQ(dos_fopen("/tmp/escape.hst", "w"), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+}
+
+}  // namespace
+}  // namespace tambrix
