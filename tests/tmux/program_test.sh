@@ -1,0 +1,81 @@
+#!/bin/bash
+# The real program in a real terminal (tmux), as a person sees it: the banner and the question
+# window with its shadow, the answers by key in either case, and the terminal given back after
+# Ctrl-C. Usage: program_test.sh TAMBRIX. Exit 77 (skip) without tmux.
+set -u
+PROG=${1:?usage: $0 tambrix}
+command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
+
+W=$(mktemp -d)
+T="tmux -L tambrix-run-$$ -f /dev/null"
+trap '$T kill-server 2>/dev/null; rm -rf "$W"' EXIT
+failures=0
+checks=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+check() { if eval "$2"; then checks=$((checks + 1)); else fail "$1"; fi; }
+
+cat > "$W/run.sh" <<RUN
+#!/bin/sh
+trap : INT
+cd "$W"
+"$PROG"; echo "exit=\$?" > "$W/after.\$1.tmp"; stty -a >> "$W/after.\$1.tmp"
+mv "$W/after.\$1.tmp" "$W/after.\$1"; sleep 60
+RUN
+chmod +x "$W/run.sh"
+
+screen() { $T capture-pane -p -t "$1"; }
+row() { screen "$1" | sed -n "$(($2 + 1))p"; }  # session row (0-based)
+sgr_row() { $T capture-pane -p -e -t "$1" | sed -n "$(($2 + 1))p"; }
+wait_for() { for _ in $(seq 100); do screen "$1" | grep -qF -- "$2" && return 0; sleep .05; done; return 1; }
+wait_file() { for _ in $(seq 100); do [ -s "$1" ] && return 0; sleep .05; done; return 1; }
+start() {
+    $T new-session -d -s "$1" -x 80 -y 25 "$W/run.sh $1"
+    $T set -t "$1" remain-on-exit on
+    wait_for "$1" "Press the   G   or   R   key now" || fail "$1: the first question shows"
+}
+repeat() { local s=""; for _ in $(seq "$2"); do s="$s$1"; done; printf '%s' "$s"; }
+ESC=$'\e'
+
+# The banner fills the screen; the question window sits on rows 15-20 with its shadow.
+start banner
+check "title centred on the top border" \
+    '[ "$(row banner 0)" = "┌$(repeat ─ 30) EWMA Simulations $(repeat ─ 30)┐" ]'
+check "bottom border" '[ "$(row banner 24)" = "└$(repeat ─ 78)┘" ]'
+check "version line" 'row banner 3 | grep -qF "TAMBRIX.EXE (VGA)...Version 9211"'
+check "question window frame on row 15" 'row banner 15 | grep -qF "│  ┌────"'
+check "question text on row 16" \
+    'row banner 16 | grep -qF "│  │        Do you want to G = Generate New EWMA Results ?"'
+check "question window bottom on row 20" 'row banner 20 | grep -qF "│  └────"'
+check "banner in light grey on blue" 'sgr_row banner 0 | grep -qF "${ESC}[37m${ESC}[44m"'
+check "question in blue on light grey" 'sgr_row banner 16 | grep -qF "${ESC}[34m${ESC}[47m"'
+check "shadow strip on row 21, columns 5-78" \
+    'sgr_row banner 21 | grep -qF "│    ${ESC}[90m${ESC}[40m$(repeat " " 74)${ESC}[37m${ESC}[44m│"'
+check "shadow columns 77-78 on rows 16-20" \
+    '(for r in 16 17 18 19 20; do sgr_row banner $r | grep -qF "${ESC}[90m${ESC}[40m  ${ESC}[37m${ESC}[44m│" || exit 1; done)'
+check "the cursor is hidden" '[ "$($T display -p -t banner "#{cursor_flag}")" = 0 ]'
+check "the alternate screen is in use" '[ "$($T display -p -t banner "#{alternate_on}")" = 1 ]'
+
+# A wrong key leaves the retry line on the window's last row; lower-case g answers.
+$T send-keys -t banner x
+wait_for banner "Press either G  or  R  ...Try Again -->" || fail "retry line"
+check "retry line on row 19" 'row banner 19 | grep -qF "Press either G  or  R  ...Try Again -->"'
+$T send-keys -t banner g
+wait_for banner "Will Data be Input via K = Keyboard ? ...or" || fail "g answers the first question"
+$T send-keys -t banner C-c
+wait_file "$W/after.banner" || fail "Ctrl-C ends the run"
+check "Ctrl-C ends with exit code 1" '[ "$(head -1 "$W/after.banner")" = "exit=1" ]'
+for mode in icanon echo isig ixon opost; do
+    check "mode $mode restored" 'grep -qw -- "$mode" "$W/after.banner" && ! grep -qw -- "-$mode" "$W/after.banner"'
+done
+check "main screen back" '[ "$($T display -p -t banner "#{alternate_on}")" = 0 ]'
+check "cursor shown again" '[ "$($T display -p -t banner "#{cursor_flag}")" = 1 ]'
+
+# Upper-case G answers too.
+start upper
+$T send-keys -t upper G
+wait_for upper "Will Data be Input via K = Keyboard ? ...or" || fail "G answers the first question"
+$T send-keys -t upper C-c
+wait_file "$W/after.upper" || fail "Ctrl-C ends the second run"
+
+echo "$checks passed, $failures failed"
+[ "$failures" -eq 0 ]
