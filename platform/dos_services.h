@@ -80,8 +80,8 @@ uint8_t dos_get_drive();                                        // 19h
 int dos_get_cwd(uint8_t drive, char* out, std::size_t size);    // 47h; drive 0 current, 3 C:
 void dos_set_dta(FarPointer dta);                               // 1Ah
 FarPointer dos_get_dta();                                       // 2Fh
-// 4Eh: attributes 0 finds ordinary files; bit 4 adds directories. Hidden and system files do not
-// exist on the host side, and dot-files are never found.
+// 4Eh: attributes 0 finds ordinary files; bit 4 adds directories. Dot-files are the host's hidden
+// files and are never found.
 int dos_find_first(const char* pattern, uint16_t attributes, DiskTransferArea* dta);
 int dos_find_next(DiskTransferArea* dta);                       // 4Fh
 
