@@ -4,7 +4,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <cstdarg>
+
+#include "dialogue/data_entry.h"
+#include "dialogue/line_editor.h"
 #include "dialogue/plot_frame.h"
+#include "dialogue/results_file.h"
+#include "dialogue/summary.h"
+#include "platform/dos_services.h"
+#include "stats/ewma_fit.h"
+#include "stats/series_store.h"
 #include "textwin/screen.h"
 #include "textwin/window.h"
 
@@ -28,8 +37,6 @@ WindowRecord* open_phase_window(int16_t fg, int16_t bg, const char* title) {
     return win_open(0, 0, full_rows, full_cols, fg, bg, 1, fg, bg, title, fg, bg, "", fg, bg);
 }
 
-void hide_cursor() { scr_cursor_shape(1, 0, 0); }
-
 // Asks until one of the two keys is pressed (by scan code, so either case answers).
 int16_t ask_two_keys(WindowRecord* w, const char* prompt, const char* retry, int16_t first,
                      int16_t second) {
@@ -42,7 +49,44 @@ int16_t ask_two_keys(WindowRecord* w, const char* prompt, const char* retry, int
     }
 }
 
+// The weight search prints its progress through these, so the statistics need no windows.
+int print_progress(WindowRecord* window, const char* text) { return win_printf(window, "%s", text); }
+int16_t window_cursor_row(const WindowRecord* window) { return window->cursor_row; }
+
 }  // namespace
+
+void hide_cursor() { scr_cursor_shape(1, 0, 0); }
+
+bool press_q_pause(WindowRecord* window) {
+    win_printf(window, "\n\n\t\tPress Q to QUIT now...Other Key to Continue...");
+    return (kbd_read_key() >> 8) == scan_q;
+}
+
+char ask_yes_no(WindowRecord* window, const char* question) {
+    char answer = 'y';
+    win_printf(window, "%s", question);
+    char* line = run_state.line_buf.data();
+    edit_line(window, line, edit_listed, "yYnN", 1);
+    if (line[0] != '\0' && line[0] != '\r' && line[0] != '\n') answer = line[0];
+    return answer;
+}
+
+void cut_file_stem(char* name) {
+    const size_t cut = std::strcspn(name, ". ");
+    name[cut < 8 ? cut : 8] = '\0';
+    if (name[0] == '\0') std::strcpy(name, "tambrix");
+}
+
+void save_printf(const char* format, ...) {
+    std::FILE* out = run_state.save_out.get();
+    if (out == nullptr) return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(out, format, args);
+    va_end(args);
+}
+
+std::FILE* open_run_file(const char* name, const char* mode) { return dos_fopen(name, mode); }
 
 [[noreturn]] void exit_with_key(WindowRecord* window, int exit_code, int wait) {
     if (wait == 1) {
@@ -105,11 +149,62 @@ void ask_questions() {
     win_clear(rs.win_fit);
 }
 
+void generate_path() {
+    RunState& rs = run_state;
+    SeriesStore& st = series_store;
+    choose_history_file();
+    open_results_file();
+    if (press_q_pause(rs.win_fit)) exit_with_key(rs.win_fit, 0, 0);
+
+    win_clear(rs.win_fit);
+    hide_cursor();
+    rs.win_main = open_phase_window(0, 2, " TAMBRIX Data Entry ");
+    read_observations();
+    finish_statistics();
+    if (press_q_pause(rs.win_main)) exit_with_key(rs.win_main, 0, 0);
+
+    win_clear(rs.win_main);
+    hide_cursor();
+    rs.win_fit = open_phase_window(0, 3, " TAMBRIX Least Squares Modeling ");
+    ask_startup_count();
+
+    st.interactive = 1;
+    last_scan = scan_enter;
+    rs.tally.fill(0);
+    search_best_weight(rs.win_fit, 1);
+    ++rs.tally[static_cast<int>(100 * st.best_weight + 0.4)];
+    rs.observed_best = st.best_weight;
+    write_fit_results();
+    // The plots and the simulation join here; until then the run ends as a "no" to the
+    // simulation does.
+    exit_with_key(rs.win_fit, 0, 0);
+}
+
+void replay_path() {
+    RunState& rs = run_state;
+    series_store.interactive = 1;
+    replay_results();
+    if (rs.replay_status == 1) {
+        win_printf(rs.win_main, "\n\n\tCannot Recreate Simulated EWMA Weights Histogram.");
+        win_printf(rs.win_main, "\n\tInsufficient Information Read from %s.", rs.save_name.data());
+        exit_with_key(rs.win_main, 1, 1);
+    }
+    win_printf(rs.win_main, "\n\n\tEnd of TAMBRIX...");
+    scr_set_cursor(24, 0);
+    std::printf("\n");
+    scr_clear_to_end(2, 0);
+}
+
 int run_tambrix() {
+    fit_progress_hooks = {print_progress, win_set_pos, window_cursor_row};
     start_up();
     ask_questions();
-    // The phases after the questions join here as they are built.
-    exit_with_key(run_state.win_fit, 0, 1);
+    if (run_state.run_choice == scan_r) {
+        replay_path();
+    } else {
+        generate_path();
+    }
+    return 0;
 }
 
 }  // namespace tambrix

@@ -29,8 +29,9 @@ struct RunState {
     int16_t input_mode = 0;
     std::array<char, 80> hist_name{};
     std::array<char, 80> save_name{};
-    std::FILE* in_stream = nullptr;  // standard input, the history file or the results file
+    Stream in_stream;  // standard input (or none: the keyboard), the history or the results file
     Stream hist_out;
+    bool hist_opened = false;  // a history file was written; the closing reminder tests it
     Stream save_out;
     WindowRecord* win_fit = nullptr;
     WindowRecord* win_main = nullptr;
@@ -42,6 +43,7 @@ struct RunState {
     int16_t replay_status = 0;
     double observed_best = 0.0;
     std::array<int16_t, 101> tally{};
+    double max_count = 0.0;  // the largest count of the frequency table
 };
 
 extern RunState run_state;
@@ -62,5 +64,19 @@ int run_tambrix();
 // Pieces of the run, for tests.
 void start_up();
 void ask_questions();
+void generate_path();
+void replay_path();
+
+// "\n\n\t\tPress Q to QUIT now...Other Key to Continue...": true when Q was pressed.
+bool press_q_pause(WindowRecord* window);
+// A [Y|n] question: the answer, 'y' unless y, Y, n or N was typed.
+char ask_yes_no(WindowRecord* window, const char* question);
+void hide_cursor();
+// Cuts a typed file name at its first '.' or blank and at 8 characters; empty becomes "tambrix".
+void cut_file_stem(char* name);
+// Writes to the results file, when there is one.
+void save_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Opens one of the run's files: the named one, or the one whose name differs only in case.
+std::FILE* open_run_file(const char* name, const char* mode);
 
 }  // namespace tambrix

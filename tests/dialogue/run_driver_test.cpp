@@ -1,4 +1,5 @@
 #include "dialogue/run_driver.h"
+#include "tests/dialogue/whole_run.h"
 
 #include <gtest/gtest.h>
 
@@ -12,32 +13,10 @@
 namespace tambrix {
 namespace {
 
-struct RunEnded {
-    int code;
-};
-void end_by_throwing(int code) { throw RunEnded{code}; }
-
-class RunDriverTest : public FreshProgram {
+class RunDriverTest : public WholeRun {
 protected:
-    void SetUp() override {
-        FreshProgram::SetUp();
-        run_exit = end_by_throwing;
-    }
-    void TearDown() override { run_exit = std::exit; }
-    // Runs the program on the scripted keys; the exit code of its end.
-    static int run() {
-        try {
-            run_tambrix();
-        } catch (const RunEnded& e) {
-            return e.code;
-        }
-        return -1;
-    }
     static std::string screen(const ScreenSnapshot& s) { return screen_text(s, 0, 0, 25, 80); }
 };
-
-constexpr uint16_t key_x = 0x2D78, key_g = 0x2267, key_G = 0x2247, key_r = 0x1372, key_k = 0x256B,
-                   key_B = 0x3042;
 
 const char* const banner_and_question =
     "┌────────────────────────────── EWMA Simulations ──────────────────────────────┐\n"
@@ -86,9 +65,9 @@ TEST_F(RunDriverTest, BannerFillsTheScreenAndTheQuestionWindowCastsItsShadow) {
 }
 
 TEST_F(RunDriverTest, WrongKeyLeavesTheRetryLineOnTheLastRowAndLowerCaseAnswers) {
-    fe().type_keys({key_x, key_g, key_x, key_B, key_enter});
-    EXPECT_EQ(run(), 0);
-    ASSERT_EQ(fe().waits.size(), 5u);
+    fe().type_keys({key_x, key_g, key_x, key_B});
+    EXPECT_EQ(run(), -2);  // the run goes on to the file chooser, which waits
+    ASSERT_GE(fe().waits.size(), 5u);
     EXPECT_EQ(screen_text(fe().waits[1], 19, 4, 1, 50),
               "        Press either G  or  R  ...Try Again -->   ");
     EXPECT_EQ(screen_text(fe().waits[1], 16, 4, 1, 50),
@@ -102,29 +81,25 @@ TEST_F(RunDriverTest, WrongKeyLeavesTheRetryLineOnTheLastRowAndLowerCaseAnswers)
               "        Press either K  or  B  ...Try Again -->   ");
     EXPECT_EQ(run_state.run_choice, scan_g);
     EXPECT_EQ(run_state.input_mode, scan_b);
-    // The question window is gone, its shadow too, and the banner window is cleared for the
-    // next phase; the run ends there for now, asking for a key.
-    const ScreenSnapshot& last = fe().waits[4];
-    EXPECT_EQ(screen_text(last, 1, 1, 3, 78),
-              std::string(78, ' ') + "\n" + std::string(78, ' ') + "\n" +
-                  "        Press a Key to Exit TAMBRIX..." + std::string(40, ' '));
-    EXPECT_EQ(last.cells[(21 * 80 + 40) * 2 + 1], 0x17);
-    EXPECT_EQ(top_window, run_state.win_fit);
+    // The question window and its shadow are gone; the cleared banner window holds the next phase.
+    const ScreenSnapshot& next = fe().waits[4];
+    EXPECT_EQ(screen_text(next, 3, 1, 1, 60), "        MENU of .HST data input files in Current Directory. ");
+    EXPECT_EQ(next.cells[(21 * 80 + 78) * 2 + 1], 0x17);
     EXPECT_EQ(run_state.win_choice, nullptr);
 }
 
 TEST_F(RunDriverTest, ReplaySkipsTheInputQuestion) {
-    fe().type_keys({key_r, key_enter});
-    EXPECT_EQ(run(), 0);
+    fe().type_keys({key_r});
+    EXPECT_EQ(run(), -2);
     EXPECT_EQ(run_state.run_choice, scan_r);
     EXPECT_EQ(run_state.input_mode, scan_b);
-    ASSERT_EQ(fe().waits.size(), 2u);
-    EXPECT_EQ(screen_text(fe().waits[1], 3, 1, 1, 38), "        Press a Key to Exit TAMBRIX...");
+    EXPECT_FALSE(shown("Will Data be Input"));
+    EXPECT_TRUE(shown("MENU of TAMBRIX .SAV files in Current Directory."));
 }
 
 TEST_F(RunDriverTest, StartUpSetsTheRunStateItsPhasesRelyOn) {
-    fe().type_keys({key_G, key_k, key_enter});
-    EXPECT_EQ(run(), 0);
+    fe().type_keys({key_G, key_k});
+    EXPECT_EQ(run(), -2);
     EXPECT_EQ(run_state.input_mode, scan_k);
     EXPECT_EQ(word_wrap, 1);
     EXPECT_STREQ(run_state.hist_name.data(), "tambrix");
@@ -133,7 +108,12 @@ TEST_F(RunDriverTest, StartUpSetsTheRunStateItsPhasesRelyOn) {
     EXPECT_EQ(run_state.show_all_plots, 1);
     EXPECT_EQ(hook_state, 2);
     EXPECT_EQ(shadow_style, 1);
-    // exit_with_key blanks the bottom row from (24, 0) in green on black.
+}
+
+TEST_F(RunDriverTest, QAtTheFirstPauseEndsWithCodeZeroAndBlanksTheBottomRow) {
+    fe().type_keys({key_g, key_k, key_enter, key_enter, key_q});
+    EXPECT_EQ(run(), 0);
+    EXPECT_FALSE(shown("Press a Key to Exit"));
     EXPECT_EQ(screen_row(24), std::string(80, ' '));
     EXPECT_EQ(attr_at(24, 0), 0x02);
     EXPECT_EQ(attr_at(24, 79), 0x02);
@@ -149,7 +129,7 @@ TEST_F(RunDriverTest, CtrlCEndsTheRunWithExitCodeOneInTextMode) {
 
 TEST_F(RunDriverTest, ExitWithKeyEndsTheProcessWithItsCode) {
     run_exit = std::exit;
-    fe().type_keys({key_g, key_k, key_enter});
+    fe().type_keys({key_g, key_k, key_enter, key_enter, key_q});
     EXPECT_EXIT(run_tambrix(), ::testing::ExitedWithCode(0), "");
     FreshProgram::SetUp();
     run_exit = std::exit;

@@ -77,5 +77,22 @@ wait_for upper "Will Data be Input via K = Keyboard ? ...or" || fail "G answers 
 $T send-keys -t upper C-c
 wait_file "$W/after.upper" || fail "Ctrl-C ends the second run"
 
+# A series typed at the keyboard: Enter alternates 1 and 0 after the last value; the history
+# file holds what was taken, and the fit is shown and saved.
+start typed
+for k in g k Enter Enter Space; do $T send-keys -t typed "$k"; sleep .05; done
+wait_for typed "Enter Value No. 1 :" || fail "typed: the first value prompt"
+for k in 1 2 . 5 Enter Enter Enter 3 Enter q Enter; do $T send-keys -t typed "$k"; done
+wait_for typed "Sample Size = 4" || fail "typed: the summary shows"
+$T send-keys -t typed Space
+wait_for typed "Enter Number of Start-Up Observations [default=0] :" || fail "typed: start-up question"
+$T send-keys -t typed Enter
+wait_file "$W/after.typed" || fail "typed: the run ends"
+check "typed: exit code 0" '[ "$(head -1 "$W/after.typed")" = "exit=0" ]'
+check "typed: history file" '[ "$(od -c "$W/tambrix.hst")" = "$(printf "12.500000\n0.000000\n1.000000\n3.000000\nq\n" | od -c)" ]'
+check "typed: results file begins with its header" \
+    '[ "$(head -1 "$W/tambrix.sav")" = "TAMBRIX Detailed Results...input from tambrix.hst" ]'
+check "typed: results file holds the four pairs" '[ "$(grep -c "^ *[0-9.]* *[0-9.]*$" "$W/tambrix.sav")" = 4 ]'
+
 echo "$checks passed, $failures failed"
 [ "$failures" -eq 0 ]

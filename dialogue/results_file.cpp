@@ -1,0 +1,240 @@
+#include "dialogue/results_file.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "dialogue/line_editor.h"
+#include "dialogue/number_scan.h"
+#include "dialogue/run_driver.h"
+#include "stats/series_store.h"
+#include "textwin/file_chooser.h"
+#include "textwin/window.h"
+
+namespace tambrix {
+namespace {
+
+// The words of a line as the reader takes them apart (strtok on a private copy).
+class LineWords {
+public:
+    explicit LineWords(const char* line) { std::snprintf(copy_.data(), copy_.size(), "%s", line); }
+    const char* next(const char* delimiters) {
+        const char* word = std::strtok(started_ ? nullptr : copy_.data(), delimiters);
+        started_ = true;
+        return word;
+    }
+
+private:
+    std::array<char, line_buf_size> copy_{};
+    bool started_ = false;
+};
+
+bool first_word_is(const char* line, const char* word) {
+    LineWords words(line);
+    const char* first = words.next(" ");
+    return first != nullptr && std::strcmp(first, word) == 0;
+}
+
+// The first blank-delimited word after the line's "=", as a number.
+bool value_after_equals(const char* line, double* value) {
+    LineWords words(line);
+    if (words.next("=") == nullptr) return false;
+    const char* word = words.next(" ");
+    return word != nullptr && scan_number(word, value) != nullptr;
+}
+
+bool at_end(std::FILE* in) {
+    const int c = std::fgetc(in);
+    if (c == EOF) return true;
+    std::ungetc(c, in);
+    return false;
+}
+
+[[noreturn]] void replay_fails(const char* message) {
+    win_printf(run_state.win_main, "%s", message);
+    exit_with_key(run_state.win_main, 1, 1);
+}
+
+// Reads the next line; a file that has ended gives the premature-end message and ends the run.
+char* next_line_or_end() {
+    RunState& rs = run_state;
+    if (at_end(rs.in_stream.get())) replay_fails("\n\n\tPremature EOF.");
+    return read_line(rs.win_main, rs.line_buf.data(), 0, "", 255);
+}
+
+// The table of simulated best weights; false, with the reason shown, when it is incomplete.
+bool read_frequency_table() {
+    RunState& rs = run_state;
+    WindowRecord* w = rs.win_main;
+    std::FILE* in = rs.in_stream.get();
+    char* line = rs.line_buf.data();
+    do {
+        if (at_end(in)) {
+            win_printf(w, "\n\n\tPremature EOF.");
+            return false;
+        }
+        read_line(w, line, 0, "", 255);
+    } while (!first_word_is(line, "Weight,"));
+
+    rs.tally.fill(0);
+    win_printf(w, "\n\n\tSimulation Results...");
+    win_printf(w, "\n\n\tWeight, Frequency, and Cumulative Percent...");
+    double previous = -1.0;
+    rs.observed_best = -1.0;
+    rs.max_count = 0.0;
+    double cumulative = 0.0;
+    while (cumulative < 100.0 || rs.observed_best == -1.0) {
+        if (at_end(in)) {
+            if (rs.observed_best != -1.0) return true;
+            win_printf(w, "\n\n\tPremature EOF.");
+            return false;
+        }
+        read_line(w, line, 0, "", 255);
+        double weight = 0.0, percent = 0.0;
+        int frequency = 0;
+        const char* p = scan_number(line, &weight);
+        if (p != nullptr) p = scan_integer(p, &frequency);
+        if (p != nullptr) p = scan_number(p, &percent);
+        if (p != nullptr) {
+            win_printf(w, "\n\t%4.2lf  %3d  %5.1lf", weight, frequency, percent);
+            if (!(previous < weight)) {
+                win_printf(w, "\n\n\tWeights not increasing OR no \"Best\" Weight found.");
+                return false;
+            }
+            // A weight off the grid has no place in the tally.
+            if (weight < 0.0 || weight > 1.0) {
+                win_printf(w, "\n\n\tWeight outside 0.00 to 1.00.");
+                return false;
+            }
+            previous = weight;
+            rs.tally[static_cast<int>(100 * weight + 0.4)] = static_cast<int16_t>(frequency);
+            if (frequency > rs.max_count) rs.max_count = frequency;
+            cumulative = percent;
+            continue;
+        }
+        LineWords words(line);
+        const char* first = words.next(" ");
+        const char* second = words.next(" ");
+        double best = 0.0;
+        if (first != nullptr && second != nullptr && std::strcmp(second, "was") == 0 &&
+            scan_number(first, &best) != nullptr && best >= 0.0 && best <= 1.0) {
+            rs.observed_best = best;
+            win_printf(w, "\n\t%4.2lf was the Best EWMA Weight for the observed series.", best);
+            continue;
+        }
+        win_printf(w, "\n\n\tNot a data triplet.");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void open_results_file() {
+    RunState& rs = run_state;
+    WindowRecord* w = rs.win_fit;
+    win_printf(w, "\n\n\tSpecify filename to Save Simulation Results [%s] : ", rs.save_name.data());
+    char* answer = rs.line_buf.data();
+    edit_line(w, answer, edit_any, "", 9);
+    if (answer[0] != '\0' && answer[0] != '\r' && answer[0] != '\n') {
+        std::sscanf(answer, "%79s", rs.save_name.data());
+    }
+    cut_file_stem(rs.save_name.data());
+    std::strcat(rs.save_name.data(), ".sav");
+    win_printf(w, "\n\tThe TAMBRIX Save file is to be: %s\n", rs.save_name.data());
+    rs.save_out.reset(open_run_file(rs.save_name.data(), "w"));
+    if (!rs.save_out) {
+        win_printf(w, "\tCannot write to Save filename : %s\n", rs.save_name.data());
+        rs.save_out.reset(open_run_file("tambrix.out", "w"));
+        if (rs.save_out) {
+            win_printf(w, "\t...using default Outfile name : tambrix.out\n");
+            std::snprintf(rs.save_name.data(), rs.save_name.size(), "tambrix.out");
+        } else {
+            win_printf(w, "\tCannot write to Save filename : tambrix.out\n");
+        }
+    }
+}
+
+void write_fit_results() {
+    const SeriesStore& st = series_store;
+    save_printf("\nThe \"best\" EWMA Weight value is %4.2lf.", st.best_weight);
+    save_printf("\nIt has minimum Least-Squared-Residuals of %9.4lf.", st.best_lof);
+    save_printf("\nObserved and Least-Squared-Residual EWMA values...");
+    for (int i = 0; i < st.count; ++i) save_printf("\n%9.4lf %9.4lf", st.obs[i], st.fitted[i]);
+}
+
+void replay_results() {
+    RunState& rs = run_state;
+    SeriesStore& st = series_store;
+    WindowRecord* fit = rs.win_fit;
+    win_printf(fit, "\n\n\tMENU of TAMBRIX .SAV files in Current Directory.\n\n");
+    win_printf(fit, "\n\n\n\t\t\tArrow Keys: Move Highlight Bar Up / Down.");
+    win_printf(fit, "\n\n\t\t\tReturn Key: Selects the Highlighted File.");
+    win_printf(fit, "\n\n\t\t\tEscape Key: Abandon BATCH Input to TAMBRIX.\n\n");
+    std::snprintf(rs.save_name.data(), rs.save_name.size(), "sav");
+    choose_file(rs.save_name.data());
+    hide_cursor();
+    win_printf(fit, "\n\n\tThe TAMBRIX Save file is to be: %s\n", rs.save_name.data());
+    if (std::strcmp(rs.save_name.data(), "ESCKEY") == 0 || std::strcmp(rs.save_name.data(), "notfound") == 0) {
+        exit_with_key(fit, 1, 1);
+    }
+    std::strcat(rs.save_name.data(), ".sav");
+    rs.in_stream.reset(open_run_file(rs.save_name.data(), "r"));
+    if (!rs.in_stream) {
+        win_printf(fit, "\n\n\tCannot read Save file: %s\n", rs.save_name.data());
+        exit_with_key(fit, 1, 1);
+    }
+    if (press_q_pause(fit)) exit_with_key(fit, 1, 0);
+
+    win_clear(fit);
+    hide_cursor();
+    rs.win_main = win_open(0, 0, 23, 78, 0, 2, 1, 0, 2, " TAMBRIX Data Retrieval ", 0, 2, "", 0, 2);
+    WindowRecord* w = rs.win_main;
+
+    // Summary: the sample size line, then the extremes and the mean.
+    char* line = nullptr;
+    do {
+        line = next_line_or_end();
+    } while (!first_word_is(line, "Sample"));
+    {
+        LineWords words(line);
+        words.next("=");
+        const char* size = words.next(" ");
+        int n = 0;
+        if (size != nullptr) scan_integer(size, &n);
+        st.count = static_cast<int16_t>(n < 0 ? 0 : n > 32767 ? 32767 : n);
+    }
+    win_printf(w, "\n\tSample Size = %d", st.count);
+    double* const summary[] = {&st.largest, &st.smallest, &st.mean};
+    const char* const shown[] = {"\n\tLargest  Value = %lf", "\n\tSmallest Value = %lf", "\n\tSample Mean = %lf"};
+    for (int i = 0; i < 3; ++i) {
+        line = next_line_or_end();
+        if (!value_after_equals(line, summary[i])) replay_fails("\n\n\tSummary value NOT a number.");
+        win_printf(w, shown[i], *summary[i]);
+    }
+
+    // The observed series and its fitted values.
+    do {
+        line = next_line_or_end();
+    } while (!first_word_is(line, "Observed"));
+    if (st.count <= 1) replay_fails("\n\n\tNO observations !");
+    if (st.count > max_obs) replay_fails("\n\n\tMore than 500 observations !");
+    win_printf(w, "\n\n\tObserved and Least-Squared-Residual EWMA values...\n");
+    st.fit_row = w->cursor_row;
+    for (int i = 0; i < st.count; ++i) {
+        line = next_line_or_end();
+        const char* p = scan_number(line, &st.obs[i]);
+        if (p == nullptr || scan_number(p, &st.fitted[i]) == nullptr) {
+            replay_fails("\n\n\tInput NOT a data pair.");
+        }
+        win_set_pos(st.fit_row, 0);
+        win_printf(w, "\t%lf %lf", st.obs[i], st.fitted[i]);
+        if (st.obs[i] < st.smallest || st.obs[i] > st.largest) replay_fails("\n\n\tWrong Min./Max. Value.");
+    }
+
+    if (!read_frequency_table()) rs.replay_status = 1;
+    rs.in_stream.reset();
+    if (rs.replay_status == 0) rs.replay_status = 2;
+}
+
+}  // namespace tambrix

@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/dialogue/whole_run.h"
+
+namespace tambrix {
+namespace {
+
+class GenerateRunTest : public WholeRun {
+protected:
+    // Generate, keyboard input, the two default file names, past the first pause.
+    static void keyboard_run_to_entry() {
+        fe().type_keys({key_g, key_k, key_enter, key_enter, key_space});
+    }
+};
+
+std::string format(const char* f, double a) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, f, a);
+    return buf;
+}
+
+// The least-squares weight of a series, worked out here from first principles (start at the
+// mean, weights 0.00..1.00, ties to the larger weight), to check the file against.
+struct Fit {
+    double weight = 0, lof = 0;
+    std::vector<double> fitted;
+};
+Fit fit_of(const std::vector<double>& x) {
+    double mean = 0;
+    for (double v : x) mean += v;
+    mean /= static_cast<double>(x.size());
+    Fit best;
+    for (int j = 0; j <= 100; ++j) {
+        const double w = j * 0.01;
+        std::vector<double> f(x.size());
+        f[0] = mean;
+        double sum = (x[0] - mean) * (x[0] - mean);
+        for (size_t i = 1; i < x.size(); ++i) {
+            f[i] = x[i - 1] * w + f[i - 1] * (1.0 - w);
+            sum += (x[i] - f[i]) * (x[i] - f[i]);
+        }
+        if (j == 0 || sum <= best.lof) best = {w, sum, f};
+    }
+    return best;
+}
+
+TEST_F(GenerateRunTest, KeyboardSeriesReachesTheHistoryAndResultsFilesByteForByte) {
+    keyboard_run_to_entry();
+    fe().type_text("12.5\r\r\r3\rq\r");
+    fe().type_keys({key_space, key_enter});  // second pause; start-up count 0
+    EXPECT_EQ(run(), 0);
+
+    EXPECT_EQ(TempDir::read("tambrix.hst"), "12.500000\n0.000000\n1.000000\n3.000000\nq\n");
+    const std::vector<double> x = {12.5, 0.0, 1.0, 3.0};
+    const double sd = std::sqrt((8.375 * 8.375 + 4.125 * 4.125 + 3.125 * 3.125 + 1.125 * 1.125) / 3.0);
+    const Fit fit = fit_of(x);
+    std::string expected =
+        "TAMBRIX Detailed Results...input from tambrix.hst"
+        "\nSummary Statistics [Unordered Observations]..."
+        "\nSample Size = 4"
+        "\nLargest  Value = 12.500000"
+        "\nSmallest Value = 0.000000"
+        "\nSample Mean =      4.12"
+        "\nSample Std. Deviation = " + format("%9.2lf", sd) +
+        "\nNumber of Start-Up Observations = 0." +
+        "\nThe \"best\" EWMA Weight value is " + format("%4.2lf", fit.weight) + "." +
+        "\nIt has minimum Least-Squared-Residuals of " + format("%9.4lf", fit.lof) + "." +
+        "\nObserved and Least-Squared-Residual EWMA values...";
+    for (size_t i = 0; i < x.size(); ++i) expected += "\n" + format("%9.4lf", x[i]) + " " + format("%9.4lf", fit.fitted[i]);
+    EXPECT_EQ(TempDir::read("tambrix.sav"), expected);
+
+    EXPECT_TRUE(shown("Sample Size = 4"));
+    EXPECT_TRUE(shown("Sample Std. Deviation = " + format("%9.2lf", sd)));
+    EXPECT_TRUE(shown("EWMA Weight = 1.00 yields Lack-of-Fit ="));
+    EXPECT_TRUE(shown("The \"best\" EWMA Weight value is " + format("%4.2lf", fit.weight) + "."));
+    EXPECT_EQ(run_state.observed_best, fit.weight);
+    EXPECT_EQ(run_state.tally[static_cast<int>(100 * fit.weight + 0.4)], 1);
+    EXPECT_TRUE(shown(" TAMBRIX Least Squares Modeling "));
+}
+
+TEST_F(GenerateRunTest, EnterAlternatesOneAndZeroFromTheLastValue) {
+    keyboard_run_to_entry();
+    fe().type_text("\r\r0\r\r\r7\r\rq\r");
+    EXPECT_EQ(run(), -2);  // waits at the second pause
+    EXPECT_EQ(TempDir::read("tambrix.hst"),
+              "1.000000\n0.000000\n0.000000\n1.000000\n0.000000\n7.000000\n0.000000\nq\n");
+    EXPECT_TRUE(shown("Enter Value No. 8 : "));
+}
+
+TEST_F(GenerateRunTest, TypedFileNamesBecomeStemsOfBothFiles) {
+    struct Case {
+        const char* typed;
+        const char* history;
+        const char* results_default;
+    };
+    const Case cases[] = {
+        {"my.data\r", "my.hst", "[my]"},
+        {"TAMBRIX\r", "TAMBRIX.hst", "[tambrix]"},
+        {"averylongname", "averylon.hst", "[averylon]"},  // the 10th key is never typed
+        {"x y\r", "x.hst", "[x]"},
+        {"\r", "tambrix.hst", "[tambrix]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SetUp();
+        fe().type_keys({key_g, key_k});
+        fe().type_text(c.typed);
+        EXPECT_EQ(run(), -2);  // waits for the results file name
+        EXPECT_STREQ(run_state.hist_name.data(), c.history);
+        EXPECT_TRUE(TempDir::exists(c.history));
+        EXPECT_TRUE(shown(std::string("Specify filename to Save Simulation Results ") + c.results_default));
+        TearDown();
+    }
+}
+
+TEST_F(GenerateRunTest, ResultsNameIsCutAndTakesItsExtension) {
+    fe().type_keys({key_g, key_k, key_enter});
+    fe().type_text("results.x");  // the ninth character ends the answer
+    fe().type_key(key_q);
+    EXPECT_EQ(run(), 0);
+    EXPECT_STREQ(run_state.save_name.data(), "results.sav");
+    EXPECT_TRUE(TempDir::exists("results.sav"));
+    EXPECT_TRUE(shown("The TAMBRIX Save file is to be: results.sav"));
+}
+
+TEST_F(GenerateRunTest, TooFewObservationsEndsAfterAKeyWithCodeOne) {
+    keyboard_run_to_entry();
+    fe().type_text("q\r");
+    fe().type_key(key_space);
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(TempDir::read("tambrix.hst"), "q\n");
+    EXPECT_TRUE(shown("Too few observations !"));
+    EXPECT_TRUE(shown("Press a Key to Exit TAMBRIX..."));
+}
+
+TEST_F(GenerateRunTest, FlatSeriesIsSummarisedSavedAndRefused) {
+    keyboard_run_to_entry();
+    fe().type_text("5\r5\r5\rq\r");
+    fe().type_key(key_space);
+    EXPECT_EQ(run(), 1);
+    EXPECT_TRUE(shown("Variance of data is too small to continue."));
+    EXPECT_EQ(TempDir::read("tambrix.sav"),
+              "TAMBRIX Detailed Results...input from tambrix.hst"
+              "\nSummary Statistics [Unordered Observations]..."
+              "\nSample Size = 3"
+              "\nLargest  Value = 5.000000"
+              "\nSmallest Value = 5.000000"
+              "\nSample Mean =      5.00"
+              "\nSample Std. Deviation =      0.00");
+}
+
+TEST_F(GenerateRunTest, NearlyFlatSeriesPassesTheCheckAtFullPrecision) {
+    keyboard_run_to_entry();
+    fe().type_text("1.00\r1.02\rq\r");
+    fe().type_keys({key_space, key_enter});
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(shown("Sample Std. Deviation =      0.01"));
+    EXPECT_FALSE(shown("Variance of data is too small"));
+}
+
+TEST_F(GenerateRunTest, StartUpCountIsCappedAtHalfTheSeries) {
+    struct Case {
+        const char* values;
+        const char* answer;
+        const char* count_line;
+        const char* range_line;
+    };
+    const Case cases[] = {
+        {"1\r2\r4\r8\r9\rq\r", "4\r", "Number of Start-Up Observations = 2.", "observations 3 to 5."},
+        {"1\r2\r4\rq\r", "2\r", "Number of Start-Up Observations = 1.", "observations 2 to 3."},
+        {"1\r2\r4\r8\r9\r3\r5\r6\r7\r0\rq\r", "3\r", "Number of Start-Up Observations = 3.",
+         "observations 4 to 10."},
+        {"1\r2\rq\r", "\r", "Number of Start-Up Observations = 0.", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        SetUp();
+        keyboard_run_to_entry();
+        fe().type_text(c.values);
+        fe().type_key(key_space);
+        fe().type_text(c.answer);
+        EXPECT_EQ(run(), 0);
+        const std::string saved = TempDir::read("tambrix.sav");
+        EXPECT_NE(saved.find(std::string("\n") + c.count_line), std::string::npos);
+        if (c.range_line) {
+            EXPECT_NE(saved.find(std::string("\nLack-of-Fit will be computed only for ") + c.range_line),
+                      std::string::npos);
+        } else {
+            EXPECT_EQ(saved.find("Lack-of-Fit will be computed"), std::string::npos);
+        }
+        TearDown();
+    }
+}
+
+TEST_F(GenerateRunTest, QAtTheSecondPauseEndsWithCodeZero) {
+    keyboard_run_to_entry();
+    fe().type_text("1\r2\rq\r");
+    fe().type_key(key_q);
+    EXPECT_EQ(run(), 0);
+    EXPECT_FALSE(shown("Press a Key to Exit"));
+    EXPECT_FALSE(shown("Start-Up"));
+}
+
+TEST_F(GenerateRunTest, HistoryFileLinesAreReadRobustly) {
+    TempDir::write("data.hst", "  12.5 kg\nabc\n\n   \n" + std::string(300, '7') +
+                                   "\nnan\ninf\n1e999\n0x10\n-2.5e1\n q\nq\n99\n");
+    fe().type_keys({key_g, key_b, key_enter, key_enter, key_space});
+    fe().type_key(key_space);
+    EXPECT_EQ(run(), -2);  // waits for the start-up count
+    const SeriesStore& st = series_store;
+    ASSERT_EQ(st.count, 5);
+    EXPECT_EQ(st.obs[0], 12.5);
+    EXPECT_EQ(st.obs[1], 0.0);  // the empty line: 0.0 after a value that was not 0
+    EXPECT_EQ(st.obs[2], std::stod(std::string(255, '7')));  // cut at 255 characters, rest skipped
+    EXPECT_EQ(st.obs[3], 0.0);  // "0x10" is 0 followed by text
+    EXPECT_EQ(st.obs[4], -25.0);
+    EXPECT_STREQ(run_state.hist_name.data(), "data.hst");
+    EXPECT_FALSE(TempDir::exists("tambrix.hst"));  // batch input writes no history
+    EXPECT_TRUE(shown("Reenter--giving an observed value."));
+}
+
+TEST_F(GenerateRunTest, HistoryFileWithoutItsQLineEndsAtItsEnd) {
+    TempDir::write("short.hst", "1\n2\n3");
+    fe().type_keys({key_g, key_b, key_enter, key_enter, key_space, key_space});
+    EXPECT_EQ(run(), -2);
+    EXPECT_EQ(series_store.count, 3);
+    EXPECT_EQ(series_store.obs[2], 3.0);
+}
+
+TEST_F(GenerateRunTest, EntryStopsAtFiveHundredValues) {
+    std::string lines;
+    for (int i = 0; i < 600; ++i) lines += std::to_string(i % 7) + "\n";
+    TempDir::write("long.hst", lines);
+    fe().type_keys({key_g, key_b, key_enter, key_enter, key_space, key_space});
+    EXPECT_EQ(run(), -2);
+    EXPECT_EQ(series_store.count, 500);
+    EXPECT_EQ(series_store.obs[499], 499 % 7);
+}
+
+TEST_F(GenerateRunTest, BatchOffersEveryHistoryFileAndTakesTheChosenOne) {
+    TempDir::write("alpha.hst", "1\n2\n3\nq\n");
+    TempDir::write("beta.hst", "10\n20\nq\n");
+    std::string list;
+    fe().type_keys({key_g, key_b});
+    fe().then([&list] { list = screen_now(); });
+    fe().type_keys({key_down, key_enter, key_enter, key_space, key_space});
+    EXPECT_EQ(run(), -2);
+    // The pick list showed both names; Down then Enter took the second one.
+    EXPECT_NE(list.find("FileNames"), std::string::npos) << list;
+    const size_t a = list.find("alpha"), b = list.find("beta");
+    ASSERT_NE(a, std::string::npos);
+    ASSERT_NE(b, std::string::npos);
+    const bool beta_second = b > a;
+    EXPECT_STREQ(run_state.hist_name.data(), beta_second ? "beta.hst" : "alpha.hst");
+    EXPECT_EQ(series_store.count, beta_second ? 2 : 3);
+    EXPECT_TRUE(shown(std::string("Specify filename to Save Simulation Results [") +
+                      (beta_second ? "beta" : "alpha") + "]"));
+}
+
+TEST_F(GenerateRunTest, EscapeAbandonsBatchInput) {
+    TempDir::write("alpha.hst", "1\n2\nq\n");
+    fe().type_keys({key_g, key_b, key_esc});
+    EXPECT_EQ(run(), -2);
+    EXPECT_EQ(run_state.input_mode, scan_k);
+    EXPECT_TRUE(shown("Specify filename to save Keyboard Input [tambrix] : "));
+}
+
+TEST_F(GenerateRunTest, NoHistoryFileLeadsToKeyboardEntryIntoNotfound) {
+    fe().type_keys({key_g, key_b, key_space, key_enter, key_space});
+    fe().type_text("4\r6\rq\r");
+    EXPECT_EQ(run(), -2);
+    EXPECT_TRUE(shown("Cannot read Batch Input file: notfound.hst"));
+    EXPECT_TRUE(shown("...using Keyboard Input from standard Infile, stdin."));
+    EXPECT_TRUE(shown("Specify filename to Save Simulation Results [notfound]"));
+    EXPECT_EQ(TempDir::read("notfound.hst"), "4.000000\n6.000000\nq\n");
+    EXPECT_EQ(run_state.input_mode, scan_k);
+}
+
+TEST_F(GenerateRunTest, UnwritableNamesFallBackToTheDefaults) {
+    std::filesystem::create_directory("busy.hst");  // a directory cannot be opened for writing
+    std::filesystem::create_directory("busy.sav");
+    fe().type_keys({key_g, key_k});
+    fe().type_text("busy\r\r");
+    fe().type_key(key_q);
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(shown("Cannot write to Keyboard save file : busy.hst"));
+    EXPECT_TRUE(shown("...using default Keyboard file name : tambrix.hst."));
+    EXPECT_TRUE(shown("Cannot write to Save filename : busy.sav"));
+    EXPECT_TRUE(shown("...using default Outfile name : tambrix.out"));
+    EXPECT_STREQ(run_state.hist_name.data(), "tambrix.hst");
+    EXPECT_STREQ(run_state.save_name.data(), "tambrix.out");
+    EXPECT_TRUE(TempDir::exists("tambrix.out"));
+}
+
+}  // namespace
+}  // namespace tambrix

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tests/dialogue/whole_run.h"
+
+namespace tambrix {
+namespace {
+
+const char* const summary_and_data =
+    "TAMBRIX Detailed Results...input from run.hst"
+    "\nSummary Statistics [Unordered Observations]..."
+    "\nSample Size = 4"
+    "\nLargest  Value = 12.500000"
+    "\nSmallest Value = 0.000000"
+    "\nSample Mean =      4.12"
+    "\nSample Std. Deviation =      5.72"
+    "\nNumber of Start-Up Observations = 0."
+    "\nThe \"best\" EWMA Weight value is 0.29."
+    "\nIt has minimum Least-Squared-Residuals of  123.4567."
+    "\nObserved and Least-Squared-Residual EWMA values..."
+    "\n  12.5000    4.1250"
+    "\n   0.0000    6.5537"
+    "\n   1.0000    4.6531"
+    "\n   3.0000    3.5936";
+
+const char* const table =
+    "\nStart-Up Seed = -7."
+    "\nIteration   1; Best EWMA Weight = 0.29, Lack-of-Fit =  100.0000."
+    "\nIteration   2; Best EWMA Weight = 1.00, Lack-of-Fit =  100.0000."
+    "\nSimulation Results..."
+    "\nWeight, Frequency, and Cumulative Percent..."
+    "\n0.00    0    0.0"
+    "\n0.29    2   66.7"
+    "\n0.29 was the Best EWMA Weight for the observed series."
+    "\n1.00    1  100.0"
+    "\n";
+
+class ReplayRunTest : public WholeRun {
+protected:
+    // Replay, the first results file in the list, past the pause.
+    static int replay(const std::string& file_text) {
+        TempDir::write("run.sav", file_text);
+        fe().type_keys({key_r, key_enter, key_space, key_space});
+        return run();
+    }
+};
+
+TEST_F(ReplayRunTest, CompleteFileIsReadBackAndTheRunEndsNormally) {
+    EXPECT_EQ(replay(std::string(summary_and_data) + table), 0);
+    const SeriesStore& st = series_store;
+    EXPECT_EQ(st.count, 4);
+    EXPECT_EQ(st.largest, 12.5);
+    EXPECT_EQ(st.smallest, 0.0);
+    EXPECT_EQ(st.mean, 4.12);
+    EXPECT_EQ(st.obs[1], 0.0);
+    EXPECT_EQ(st.fitted[3], 3.5936);
+    EXPECT_EQ(run_state.tally[29], 2);  // 0.29 * 100 is just below 29
+    EXPECT_EQ(run_state.tally[100], 1);
+    EXPECT_EQ(run_state.tally[0], 0);
+    EXPECT_EQ(run_state.max_count, 2.0);
+    EXPECT_EQ(run_state.observed_best, 0.29);
+    EXPECT_EQ(run_state.replay_status, 2);
+    EXPECT_TRUE(shown(" TAMBRIX Data Retrieval "));
+    EXPECT_TRUE(shown("Sample Mean = 4.120000"));
+    EXPECT_TRUE(shown("0.29 was the Best EWMA Weight for the observed series."));
+    EXPECT_TRUE(shown("End of TAMBRIX..."));
+    EXPECT_EQ(run_state.in_stream, nullptr);
+}
+
+TEST_F(ReplayRunTest, WasLineAfterTheLastRowIsStillRead) {
+    const std::string late =
+        std::string(summary_and_data) +
+        "\nWeight, Frequency, and Cumulative Percent...\n0.10    3  100.0\n0.10 was the Best EWMA Weight.\n";
+    EXPECT_EQ(replay(late), 0);
+    EXPECT_EQ(run_state.observed_best, 0.10);
+    EXPECT_EQ(run_state.tally[10], 3);
+}
+
+TEST_F(ReplayRunTest, FailuresEndTheRunWithTheirMessage) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* message;
+    };
+    const std::string head = "TAMBRIX Detailed Results...input from run.hst\nSummary Statistics...";
+    const std::string summary = head + "\nSample Size = 3\nLargest  Value = 5.0\nSmallest Value = 1.0\nSample Mean = 3.0";
+    const Case cases[] = {
+        {"no summary", head, "Premature EOF."},
+        {"summary cut short", head + "\nSample Size = 3\nLargest  Value = 5.0", "Premature EOF."},
+        {"summary value not a number", head + "\nSample Size = 3\nLargest  Value = nan\nx\ny", "NOT a number"},
+        {"no data", summary + "\nSample Std. Deviation = 1.0", "Premature EOF."},
+        {"one observation", head + "\nSample Size = 1\nL = 1\nS = 1\nM = 1\nObserved and Least-Squared-Residual EWMA values...\n1 1", "NO observations !"},
+        {"too many", head + "\nSample Size = 600\nL = 1\nS = 1\nM = 1\nObserved and Least-Squared-Residual EWMA values...\n1 1", "More than 500 observations !"},
+        {"not a pair", summary + "\nObserved and Least-Squared-Residual EWMA values...\n2.0 2.0\n3.0 kg\n1 1", "Input NOT a data pair."},
+        {"infinite value", summary + "\nObserved and Least-Squared-Residual EWMA values...\n2.0 inf\n3 3\n1 1", "Input NOT a data pair."},
+        {"pairs cut short", summary + "\nObserved and Least-Squared-Residual EWMA values...\n2.0 2.0", "Premature EOF."},
+        {"outside the bounds", summary + "\nObserved and Least-Squared-Residual EWMA values...\n2.0 2.0\n6.0 2.0\n1 1", "Wrong Min./Max. Value."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        fe().type_key(key_space);  // the key that "Press a Key to Exit" waits for
+        EXPECT_EQ(replay(c.text), 1);
+        EXPECT_TRUE(shown(c.message));
+        EXPECT_TRUE(shown("Press a Key to Exit TAMBRIX..."));
+        TearDown();
+    }
+}
+
+TEST_F(ReplayRunTest, IncompleteTableEndsAfterTheDataWithCodeOne) {
+    struct Case {
+        const char* what;
+        std::string table;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"not simulated", "", "Premature EOF."},
+        {"no observed weight", "\nWeight, Frequency, and Cumulative Percent...\n0.00 0 0.0\n1.00 3 100.0\n",
+         "Premature EOF."},
+        {"weights not increasing", "\nWeight, Frequency...\n0.50 1 50.0\n0.40 1 100.0\n",
+         "Weights not increasing OR no \"Best\" Weight found."},
+        {"not a triplet", "\nWeight, Frequency...\n0.50 1 50.0\nrubbish here\n", "Not a data triplet."},
+        {"weight off the grid", "\nWeight, Frequency...\n5.00 1 50.0\n", "Weight outside 0.00 to 1.00."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        fe().type_key(key_space);
+        EXPECT_EQ(replay(std::string(summary_and_data) + c.table), 1);
+        EXPECT_EQ(run_state.replay_status, 1);
+        EXPECT_TRUE(shown(c.message));
+        EXPECT_TRUE(shown("Cannot Recreate Simulated EWMA Weights Histogram."));
+        EXPECT_TRUE(shown("Insufficient Information Read from run.sav."));
+        TearDown();
+    }
+}
+
+TEST_F(ReplayRunTest, QAtThePauseEndsWithCodeOne) {
+    TempDir::write("run.sav", summary_and_data);
+    fe().type_keys({key_r, key_enter, key_q});
+    EXPECT_EQ(run(), 1);
+    EXPECT_FALSE(shown("Press a Key to Exit"));
+}
+
+TEST_F(ReplayRunTest, EscapeOrNoFileEndsTheReplay) {
+    TempDir::write("run.sav", summary_and_data);
+    fe().type_keys({key_r, key_esc, key_space});
+    EXPECT_EQ(run(), 1);
+    EXPECT_TRUE(shown("The TAMBRIX Save file is to be: ESCKEY"));
+    SetUp();
+    TempDir::write("run.out", summary_and_data);  // only .sav files are offered
+    fe().type_keys({key_r, key_space, key_space});
+    EXPECT_EQ(run(), 1);
+    EXPECT_TRUE(shown("The TAMBRIX Save file is to be: notfound"));
+}
+
+TEST_F(ReplayRunTest, FileThatVanishesBeforeItOpensCannotBeRead) {
+    TempDir::write("run.sav", summary_and_data);
+    fe().type_key(key_r);
+    fe().then([] { std::filesystem::remove("run.sav"); });
+    fe().type_keys({key_enter, key_space});
+    EXPECT_EQ(run(), 1);
+    EXPECT_TRUE(shown("Cannot read Save file: run.sav"));
+}
+
+}  // namespace
+}  // namespace tambrix

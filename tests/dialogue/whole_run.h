@@ -1,0 +1,75 @@
+#pragma once
+// Whole runs of the program on the headless screen, in a temporary directory.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "dialogue/run_driver.h"
+#include "platform/bios_keyboard.h"
+#include "stats/series_store.h"
+#include "tests/support/fresh_program.h"
+#include "tests/support/screen_text.h"
+#include "tests/support/temp_dir.h"
+
+namespace tambrix {
+
+struct RunEnded {
+    int code;
+};
+inline void end_by_throwing(int code) { throw RunEnded{code}; }
+
+constexpr uint16_t key_g = 0x2267, key_r = 0x1372, key_k = 0x256B, key_b = 0x3062, key_x = 0x2D78,
+                   key_G = 0x2247, key_B = 0x3042, key_q = 0x1071, key_space = 0x3920;
+
+class WholeRun : public FreshProgram {
+protected:
+    void SetUp() override {
+        FreshProgram::SetUp();
+        series_store_reset();
+        run_exit = end_by_throwing;
+        dir.reset();  // back in the first directory before the next is made
+        dir = std::make_unique<TempDir>();
+    }
+    void TearDown() override {
+        run_state_reset();  // closes the run's files before the directory goes
+        run_exit = std::exit;
+        dir.reset();
+    }
+    // Runs the program on the scripted keys; its exit code. A run waiting for a key the script
+    // lacks ends with -2.
+    static int run() {
+        fe().on_exhausted = [] { throw RunEnded{-2}; };
+        int code = 0;
+        try {
+            code = run_tambrix();
+        } catch (const RunEnded& e) {
+            code = e.code;
+        }
+        std::fflush(nullptr);  // what the process's exit would write out
+        return code;
+    }
+    // The text of the whole screen at the n-th key wait, or now.
+    static std::string screen_at(size_t wait) { return screen_text(fe().waits.at(wait), 0, 0, 25, 80); }
+    static std::string screen_now() { return screen_text(0, 0, 25, 80); }
+    // The screen at the first key wait that showed the text, or "".
+    static std::string screen_showing(const std::string& text) {
+        for (const ScreenSnapshot& s : fe().waits) {
+            const std::string screen = screen_text(s, 0, 0, 25, 80);
+            if (screen.find(text) != std::string::npos) return screen;
+        }
+        return "";
+    }
+    // True when some key wait showed the text.
+    static bool shown(const std::string& text) {
+        for (const ScreenSnapshot& s : fe().waits) {
+            if (screen_text(s, 0, 0, 25, 80).find(text) != std::string::npos) return true;
+        }
+        return screen_now().find(text) != std::string::npos;
+    }
+    std::unique_ptr<TempDir> dir;
+};
+
+}  // namespace tambrix
