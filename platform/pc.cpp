@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/dos_services.h"
 #include "platform/frontend.h"
 #include "platform/headless.h"
 
@@ -83,6 +84,7 @@ void pc_reset() {
     in_interrupt_handler = false;
     last_present_ms = 0;
     presented_once = false;
+    dos_reset();
 }
 
 void pc_attach(Frontend& frontend) {

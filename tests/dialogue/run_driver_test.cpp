@@ -65,8 +65,8 @@ TEST_F(RunDriverTest, BannerFillsTheScreenAndTheQuestionWindowCastsItsShadow) {
 }
 
 TEST_F(RunDriverTest, WrongKeyLeavesTheRetryLineOnTheLastRowAndLowerCaseAnswers) {
-    fe().type_keys({key_x, key_g, key_x, key_B});
-    EXPECT_EQ(run(), -2);  // the run goes on to the file chooser, which waits
+    fe().type_keys({key_x, key_g, key_x, key_B, key_space});
+    EXPECT_EQ(run(), -2);  // on to the file chooser (no file: a pop-up), then the name prompt
     ASSERT_GE(fe().waits.size(), 5u);
     EXPECT_EQ(screen_text(fe().waits[1], 19, 4, 1, 50),
               "        Press either G  or  R  ...Try Again -->   ");
@@ -80,7 +80,7 @@ TEST_F(RunDriverTest, WrongKeyLeavesTheRetryLineOnTheLastRowAndLowerCaseAnswers)
     EXPECT_EQ(screen_text(fe().waits[3], 19, 4, 1, 50),
               "        Press either K  or  B  ...Try Again -->   ");
     EXPECT_EQ(run_state.run_choice, scan_g);
-    EXPECT_EQ(run_state.input_mode, scan_b);
+    EXPECT_TRUE(shown("MENU of .HST data input files"));  // B was taken
     // The question window and its shadow are gone; the cleared banner window holds the next phase.
     const ScreenSnapshot& next = fe().waits[4];
     EXPECT_EQ(screen_text(next, 3, 1, 1, 60), "        MENU of .HST data input files in Current Directory. ");
@@ -89,8 +89,8 @@ TEST_F(RunDriverTest, WrongKeyLeavesTheRetryLineOnTheLastRowAndLowerCaseAnswers)
 }
 
 TEST_F(RunDriverTest, ReplaySkipsTheInputQuestion) {
-    fe().type_keys({key_r});
-    EXPECT_EQ(run(), -2);
+    fe().type_keys({key_r, key_space, key_space});
+    EXPECT_EQ(run(), 1);  // no results file: "notfound", then a key to exit
     EXPECT_EQ(run_state.run_choice, scan_r);
     EXPECT_EQ(run_state.input_mode, scan_b);
     EXPECT_FALSE(shown("Will Data be Input"));
