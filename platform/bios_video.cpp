@@ -52,13 +52,17 @@ void scroll_raster_up() {
     pc_raster_touched();
 }
 
-void graphics_teletype(uint8_t ch, uint8_t colour) {
+// Teletype output at the active page's cursor: BEL beeps, BS, CR and LF move the cursor, any
+// other character is drawn and the cursor moves on, to the next row after the last column. Past
+// the last of `rows` rows the screen moves up one row.
+template <typename Draw, typename ScrollUp>
+void teletype(uint8_t ch, int rows, Draw draw, ScrollUp scroll_up) {
     const uint8_t page = pc.video.active_page;
     int row = pc.video.cursor_row[page];
     int col = pc.video.cursor_col[page];
     switch (ch) {
         case 7:
-            pc_sound(800);
+            pc_sound(800);  // the BIOS beeps; a front end rings its own bell for a tone
             pc_sound(0);
             return;
         case 8:
@@ -71,16 +75,16 @@ void graphics_teletype(uint8_t ch, uint8_t colour) {
             col = 0;
             break;
         default:
-            draw_glyph(row, col, ch, colour);
+            draw(page, row, col);
             if (++col >= pc.video.columns) {
                 col = 0;
                 ++row;
             }
             break;
     }
-    if (row >= graphics_text_rows) {
-        scroll_raster_up();
-        row = graphics_text_rows - 1;
+    if (row >= rows) {
+        scroll_up(page, col);
+        row = rows - 1;
     }
     bios_video_set_cursor(page, static_cast<uint8_t>(row), static_cast<uint8_t>(col));
 }
@@ -182,40 +186,26 @@ void bios_video_write_cells(uint8_t page, uint8_t ch, uint8_t attr, uint16_t cou
 }
 
 void bios_video_teletype(uint8_t ch, uint8_t colour) {
-    if (pc.video.mode == video_mode_vga) return graphics_teletype(ch, colour);
+    if (pc.video.mode == video_mode_vga) {
+        teletype(
+            ch, graphics_text_rows, [&](uint8_t, int row, int col) { draw_glyph(row, col, ch, colour); },
+            [](uint8_t, int) { scroll_raster_up(); });
+        return;
+    }
     if (!text_mode()) return;
-    const uint8_t page = pc.video.active_page;
-    int row = pc.video.cursor_row[page];
-    int col = pc.video.cursor_col[page];
-    switch (ch) {
-        case 7:
-            pc_sound(800);  // the BIOS beeps; a front end rings its own bell for a tone
-            pc_sound(0);
-            return;
-        case 8:
-            if (col > 0) --col;
-            break;
-        case 10:
-            ++row;
-            break;
-        case 13:
-            col = 0;
-            break;
-        default:
-            pc.text_memory[text_offset(page, row, col)] = ch;
-            if (++col >= pc.video.columns) {
-                col = 0;
-                ++row;
-            }
-            break;
-    }
-    if (row >= text_rows) {
-        // The new bottom line takes the attribute of the cell the cursor sits on.
-        const uint8_t attr = pc.text_memory[text_offset(page, text_rows - 1, col) + 1];
-        bios_video_scroll(false, 1, attr, 0, 0, text_rows - 1, static_cast<uint8_t>(pc.video.columns - 1));
-        row = text_rows - 1;
-    }
-    bios_video_set_cursor(page, static_cast<uint8_t>(row), static_cast<uint8_t>(col));
+    teletype(
+        ch, text_rows,
+        [&](uint8_t page, int row, int col) {
+            const int offset = text_offset(page, row, col);
+            if (offset >= 0 && offset < text_memory_bytes) pc.text_memory[offset] = ch;
+            pc_text_touched();
+        },
+        [](uint8_t page, int col) {
+            // The new bottom line takes the attribute of the cell the cursor sits on.
+            const int offset = text_offset(page, text_rows - 1, col) + 1;
+            const uint8_t attr = offset < text_memory_bytes ? pc.text_memory[offset] : 0x07;
+            bios_video_scroll(false, 1, attr, 0, 0, text_rows - 1, static_cast<uint8_t>(pc.video.columns - 1));
+        });
 }
 
 VideoModeInfo bios_video_get_mode() {

@@ -124,6 +124,15 @@ TEST_F(PcTest, TeletypeAdvancesWrapsAndScrollsAtTheBottom) {
     EXPECT_EQ(char_at(24, 0), 'd');
 }
 
+TEST_F(PcTest, TeletypeAtACursorFarOffTheScreenStaysInsideMemory) {
+    pc.video.active_page = 7;
+    bios_video_set_cursor(7, 200, 200);
+    const auto before = pc.text_memory;
+    bios_video_teletype('z', 0);  // (200 * 80 + 200) * 2 + 7 * 4096 lies past video memory
+    EXPECT_EQ(pc.text_memory, before);
+    EXPECT_EQ(pc.video.cursor_row[7], 24);  // past the last row: the page moved up one row
+}
+
 TEST_F(PcTest, ModeSetClearsTextAndRecordsGraphicsMode) {
     pc.text_memory[0] = 'Z';
     bios_video_set_cursor_shape(0x10, 0);
