@@ -14,8 +14,6 @@
 namespace tambrix {
 namespace {
 
-bool empty_answer(const char* text) { return text[0] == '\0' || text[0] == '\r' || text[0] == '\n'; }
-
 void copy_name(std::array<char, 80>& to, const char* from) {
     std::snprintf(to.data(), to.size(), "%s", from);
 }
@@ -50,10 +48,7 @@ void choose_history_file() {
     }
     if (rs.input_mode == scan_k) {
         win_printf(w, "\n\n\tSpecify filename to save Keyboard Input [%s] : ", rs.hist_name.data());
-        char* answer = rs.line_buf.data();
-        edit_line(w, answer, edit_any, "", 9);
-        if (!empty_answer(answer)) std::sscanf(answer, "%79s", rs.hist_name.data());
-        cut_file_stem(rs.hist_name.data());
+        read_file_stem(w, rs.hist_name.data(), rs.line_buf.data());
         if (strcasecmp(rs.hist_name.data(), "tambrix") != 0) copy_name(rs.save_name, rs.hist_name.data());
         append_extension(rs.hist_name, ".hst");
     }
@@ -113,7 +108,7 @@ void read_observations() {
             std::ungetc(c, in);
         }
         read_line(w, line, edit_listed, "qQ-.1234567890", 9);
-        if (line[0] == '\0' || line[0] == '\r' || line[0] == '\n') {
+        if (empty_answer(line)) {
             std::snprintf(line, line_buf_size, "%s", last_value == 0.0 ? "1.0" : "0.0");
         }
         double value = 0.0;

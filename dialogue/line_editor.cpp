@@ -80,4 +80,10 @@ char* read_line(WindowRecord* window, char* buf, int16_t kind, const char* allow
     return buf;
 }
 
+void read_file_stem(WindowRecord* window, char* name, char* line) {
+    edit_line(window, line, edit_any, "", 9);
+    if (!empty_answer(line)) std::sscanf(line, "%79s", name);
+    cut_file_stem(name);
+}
+
 }  // namespace tambrix

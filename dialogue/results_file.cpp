@@ -134,12 +134,7 @@ void open_results_file() {
     RunState& rs = run_state;
     WindowRecord* w = rs.win_fit;
     win_printf(w, "\n\n\tSpecify filename to Save Simulation Results [%s] : ", rs.save_name.data());
-    char* answer = rs.line_buf.data();
-    edit_line(w, answer, edit_any, "", 9);
-    if (answer[0] != '\0' && answer[0] != '\r' && answer[0] != '\n') {
-        std::sscanf(answer, "%79s", rs.save_name.data());
-    }
-    cut_file_stem(rs.save_name.data());
+    read_file_stem(w, rs.save_name.data(), rs.line_buf.data());
     std::strcat(rs.save_name.data(), ".sav");
     win_printf(w, "\n\tThe TAMBRIX Save file is to be: %s\n", rs.save_name.data());
     rs.save_out.reset(open_run_file(rs.save_name.data(), "w"));

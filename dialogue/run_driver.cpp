@@ -67,7 +67,7 @@ char ask_yes_no(WindowRecord* window, const char* question) {
     win_printf(window, "%s", question);
     char* line = run_state.line_buf.data();
     edit_line(window, line, edit_listed, "yYnN", 1);
-    if (line[0] != '\0' && line[0] != '\r' && line[0] != '\n') answer = line[0];
+    if (!empty_answer(line)) answer = line[0];
     return answer;
 }
 

@@ -118,5 +118,20 @@ TEST_F(LineEditorTest, ReadLineAtTheKeyboardEdits) {
     EXPECT_STREQ(read_line(w, buf, edit_listed, "0123456789", 4), "12");
 }
 
+TEST_F(LineEditorTest, YesNoQuestionsTakeOneAcceptedKeyAndDefaultToYes) {
+    struct Case {
+        const char* typed;
+        char answer;
+    };
+    const Case cases[] = {{"\r", 'y'}, {"\x1b", 'y'}, {"n", 'n'}, {"xN", 'N'}, {"Y", 'Y'}, {"q1y", 'y'}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        fe().type_text(c.typed);
+        EXPECT_EQ(ask_yes_no(w, "\n\tView it ? [Y|n] : "), c.answer);
+        EXPECT_FALSE(pc_key_waiting());
+    }
+    EXPECT_NE(screen_text(0, 0, 25, 80).find("View it ? [Y|n] : "), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tambrix
