@@ -1,0 +1,209 @@
+#include "platform/terminal/cell_graphics.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#include "platform/cp437.h"
+
+namespace tambrix {
+namespace {
+
+// clang-format off
+// Sub-pixels are numbered row by row; bit k of a mask is sub-pixel k in ink.
+constexpr std::array<char32_t, 16> quadrant_glyphs = {
+    U' ',     U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
+    U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588',
+};
+constexpr std::array<char32_t, 4> half_glyphs = {U' ', U'\u2580', U'\u2584', U'\u2588'};
+// Braille dots 1-8 by sub-pixel (left column top down, then the right; dots 7 and 8 last).
+constexpr std::array<uint8_t, 8> braille_dots = {0x01, 0x08, 0x02, 0x10, 0x04, 0x20, 0x40, 0x80};
+// clang-format on
+
+constexpr std::array<int, 8> pc_to_ansi = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// U+1FB00 onwards counts the 2 x 3 patterns in order, leaving out the four that older blocks
+// already have: empty, full, left half and right half.
+char32_t sextant_glyph(unsigned mask) {
+    switch (mask) {
+        case 0: return U' ';
+        case 21: return U'\u258C';
+        case 42: return U'\u2590';
+        case 63: return U'\u2588';
+        default: break;
+    }
+    return static_cast<char32_t>(0x1FB00 + mask - 1 - (mask > 21 ? 1 : 0) - (mask > 42 ? 1 : 0));
+}
+
+char32_t glyph_for(CellShape shape, unsigned mask) {
+    switch (shape) {
+        case CellShape::quadrant: return quadrant_glyphs[mask & 15];
+        case CellShape::half: return half_glyphs[mask & 3];
+        case CellShape::sextant: return sextant_glyph(mask & 63);
+        case CellShape::braille: {
+            unsigned dots = 0;
+            for (int k = 0; k < 8; ++k) {
+                if (mask & (1u << k)) dots |= braille_dots[k];
+            }
+            return static_cast<char32_t>(0x2800 + dots);
+        }
+    }
+    return U' ';
+}
+
+void append_int(std::string& out, int v) {
+    char buf[12];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+void append_cup(std::string& out, int row, int col) {
+    out += "\x1b[";
+    append_int(out, row + 1);
+    out += ';';
+    append_int(out, col + 1);
+    out += 'H';
+}
+
+}  // namespace
+
+CellShapeSize cell_shape_size(CellShape shape) {
+    switch (shape) {
+        case CellShape::quadrant: return {2, 2};
+        case CellShape::half: return {1, 2};
+        case CellShape::sextant: return {2, 3};
+        case CellShape::braille: return {2, 4};
+    }
+    return {1, 1};
+}
+
+CellArea cell_area(int cols, int rows, PixelSize cell_px) {
+    if (cols <= 0 || rows <= 0) return {};
+    const int64_t cw = cell_px.width > 0 && cell_px.height > 0 ? cell_px.width : 1;
+    const int64_t ch = cell_px.width > 0 && cell_px.height > 0 ? cell_px.height : 2;
+    // cols * cw : rows * ch = 4 : 3
+    const auto wide = static_cast<int>((rows * ch * 4 + cw * 3 / 2) / (cw * 3));
+    if (wide <= cols) return {std::max(wide, 1), rows};
+    const auto tall = static_cast<int>((cols * cw * 3 + ch * 2) / (ch * 4));
+    return {cols, std::clamp(tall, 1, rows)};
+}
+
+std::vector<GraphicCell> graphic_cells(const IndexedImage& image, const CellOptions& options, int cols, int rows,
+                                       const std::array<uint8_t, 16>& shown) {
+    const CellShapeSize size = cell_shape_size(options.shape);
+    const IndexedImage sub = scale_image(image, cols * size.across, rows * size.down);
+    const int per_cell = size.across * size.down;
+    const unsigned full = (1u << per_cell) - 1;
+    const bool invertible = options.shape != CellShape::braille;
+    std::vector<GraphicCell> cells(static_cast<std::size_t>(cols) * rows);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            std::array<uint8_t, 8> v{};
+            std::array<int, 16> counts{};
+            for (int k = 0; k < per_cell; ++k) {
+                v[k] = sub.at(c * size.across + k % size.across, r * size.down + k / size.across);
+                ++counts[v[k]];
+            }
+            int paper = 0;
+            for (int i = 1; i < 16; ++i) {
+                if (counts[i] > counts[paper]) paper = i;
+            }
+            int ink = -1;
+            for (int i = 0; i < 16; ++i) {
+                if (i != paper && counts[i] > 0 && (ink < 0 || counts[i] > counts[ink])) ink = i;
+            }
+            GraphicCell& cell = cells[static_cast<std::size_t>(r) * cols + c];
+            if (ink < 0) {
+                cell = {U' ', static_cast<uint8_t>(paper), static_cast<uint8_t>(paper)};
+                continue;
+            }
+            const int third_goes_to = ink == 0 ? paper : ink;
+            unsigned mask = 0;
+            for (int k = 0; k < per_cell; ++k) {
+                if (v[k] == ink || (v[k] != paper && third_goes_to == ink)) mask |= 1u << k;
+            }
+            if (!options.bright_paper && !options.truecolor && invertible && shown[paper] >= 8 && shown[ink] < 8) {
+                std::swap(ink, paper);
+                mask = ~mask & full;
+            }
+            cell = {glyph_for(options.shape, mask), static_cast<uint8_t>(ink), static_cast<uint8_t>(paper)};
+        }
+    }
+    return cells;
+}
+
+void CellGraphics::set_colours(const GraphicCell& cell, std::string& out) {
+    const bool need_ink = cell.glyph != U' ' && cell.ink != ink_;
+    const bool need_paper = cell.paper != paper_;
+    if (!need_ink && !need_paper) return;
+    out += "\x1b[";
+    auto colour = [&](int c, bool background) {
+        if (options_.truecolor) {
+            const Rgb& rgb = palette_[c];
+            out += background ? "48;2;" : "38;2;";
+            append_int(out, rgb.r);
+            out += ';';
+            append_int(out, rgb.g);
+            out += ';';
+            append_int(out, rgb.b);
+            return;
+        }
+        const int e = shown_[c];
+        const int ansi = pc_to_ansi[e & 7];
+        if (background) {
+            append_int(out, (e >= 8 && options_.bright_paper ? 100 : 40) + ansi);
+        } else {
+            append_int(out, (e >= 8 ? 90 : 30) + ansi);
+        }
+    };
+    if (need_ink) {
+        colour(cell.ink, false);
+        ink_ = cell.ink;
+    }
+    if (need_paper) {
+        if (need_ink) out += ';';
+        colour(cell.paper, true);
+        paper_ = cell.paper;
+    }
+    out += 'm';
+}
+
+void CellGraphics::render(const IndexedImage& raster, const Palette& palette, int cols, int rows, PixelSize cell_px,
+                          std::string& out) {
+    std::array<uint8_t, 16> shown{};
+    for (int c = 0; c < 16; ++c) shown[c] = static_cast<uint8_t>(c);
+    shown[0] = static_cast<uint8_t>(nearest_ega_colour(palette[0]));
+    const CellArea area = cell_area(cols, rows, cell_px);
+    if (!valid_ || area != area_ || cols != cols_ || rows != rows_ || shown != shown_ || palette != palette_) {
+        valid_ = false;
+        area_ = area;
+        cols_ = cols;
+        rows_ = rows;
+        shown_ = shown;
+        palette_ = palette;
+    }
+    const std::vector<GraphicCell> cells = graphic_cells(raster, options_, area.cols, area.rows, shown);
+    const bool full = !valid_;
+    if (full) {
+        // SGR 0 first, so the area beside the picture is cleared to the terminal's own background.
+        out += "\x1b[0m\x1b[?25l\x1b[2J";
+        ink_ = paper_ = -1;
+        row_ = col_ = -1;
+        shadow_.assign(cells.size(), GraphicCell{});
+    }
+    for (int r = 0; r < area.rows; ++r) {
+        for (int c = 0; c < area.cols; ++c) {
+            const std::size_t i = static_cast<std::size_t>(r) * area.cols + c;
+            if (!full && shadow_[i] == cells[i]) continue;
+            if (row_ != r || col_ != c) append_cup(out, r, c);
+            set_colours(cells[i], out);
+            append_utf8(out, cells[i].glyph);
+            shadow_[i] = cells[i];
+            row_ = r;
+            col_ = c + 1 < cols ? c + 1 : -1;  // at the right margin the cursor is not a place
+        }
+    }
+    valid_ = true;
+}
+
+}  // namespace tambrix
