@@ -18,6 +18,8 @@
 
 #include "platform/frontend.h"
 #include "platform/pc.h"
+#include "platform/terminal/graphics_output.h"
+#include "platform/terminal/graphics_probe.h"
 #include "platform/terminal/held_output.h"
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/screen_diff.h"
@@ -34,17 +36,26 @@ constexpr int idle_read_ms = 100;      // read_keys after stop: no terminal, jus
 
 class TerminalFrontend final : public Frontend {
 public:
-    TerminalFrontend(int fd, const TerminalOptions& options, FILE* keylog)
-        : fd_(fd), decoder_(options.decoder), diff_(options.render), keylog_(keylog) {
+    TerminalFrontend(int fd, const TerminalOptions& options, FILE* keylog, GraphicsMethod method,
+                     const ProbeOutcome& probe)
+        : fd_(fd),
+          decoder_(options.decoder),
+          diff_(options.render),
+          graphics_(method, options.render, {probe.replies.sixel_max_width, probe.replies.sixel_max_height}),
+          replies_(probe.replies),
+          keylog_(keylog) {
         start_ms_ = decoder_time_ms_ = now();
         update_size();
+        log_graphics();
+        // Keys typed while the terminal was being asked what it can do.
+        if (!probe.input.empty()) deliver(decoder_.feed(probe.input));
     }
 
     void present(const PcState& state) override {
         if (!active_) return;
         last_state_ = &state;
         service_signals();
-        draw(state);
+        draw(state, false);
     }
 
     void read_keys(int wait_ms) override;
@@ -61,12 +72,15 @@ public:
     bool take_interrupt() override {
         if (!take_signal_flag(signal_flags.interrupt)) return false;
         log("interrupt\n");
-        diff_.invalidate();  // whatever the handler draws, the whole screen goes out again
+        invalidate();  // whatever the handler draws, the whole screen goes out again
         return true;
     }
 
     bool interrupt_armed() override { return interrupt_handled(); }
-    void invalidate() override { diff_.invalidate(); }
+    void invalidate() override {
+        diff_.invalidate();
+        graphics_.invalidate();
+    }
 
     // The terminal is no longer ours: everything after this is a no-op.
     void stop() {
@@ -84,10 +98,28 @@ private:
         if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
             cols_ = ws.ws_col;
             rows_ = ws.ws_row;
+            area_ = {ws.ws_xpixel, ws.ws_ypixel};
         } else {
             cols_ = text_cols;  // a terminal that will not say is taken to be big enough
             rows_ = text_rows;
+            area_ = {};
         }
+    }
+
+    // The text area in pixels: as the kernel has it, else the terminal's sixel geometry, else
+    // its cell size times the cells.
+    TerminalSize terminal_size() const {
+        TerminalSize size{cols_, rows_, area_};
+        if (size.area.width <= 0 || size.area.height <= 0) {
+            if (replies_.sixel_max_width > 0) {
+                size.area = {replies_.sixel_max_width, replies_.sixel_max_height};
+            } else if (replies_.cell_width > 0) {
+                size.area = {replies_.cell_width * cols_, replies_.cell_height * rows_};
+            } else {
+                size.area = {};
+            }
+        }
+        return size;
     }
 
     // Acts on what the signal handlers flagged; Ctrl-C is left for take_interrupt.
@@ -104,31 +136,39 @@ private:
     void resized() {
         update_size();
         log_size();
-        diff_.invalidate();
+        invalidate();
         notice_shown_ = false;
         redraw_due_ = true;
     }
 
-    void draw(const PcState& state) {
+    // before_wait: the program is about to block for a key, so a changed raster goes out now.
+    void draw(const PcState& state, bool before_wait) {
         redraw_due_ = false;
         std::string out;
         if (too_small()) {
-            if (!notice_shown_) diff_.render_too_small(cols_, rows_, out);
+            if (!notice_shown_) {
+                graphics_.leave(out);
+                diff_.render_too_small(cols_, rows_, out);
+            }
             notice_shown_ = true;
         } else {
-            if (notice_shown_) diff_.invalidate();
+            if (notice_shown_) invalidate();
             notice_shown_ = false;
             if (state.video.mode == video_mode_vga) {
-                present_raster(state, out);
+                if (!in_graphics_) graphics_.invalidate();
+                in_graphics_ = true;
+                graphics_.present(state, terminal_size(), now(), before_wait, out);
+                // The text that shows next goes out whole, on a terminal in an unknown state.
+                diff_.invalidate();
+                diff_.forget_terminal_state();
             } else {
+                if (in_graphics_) graphics_.leave(out);
+                in_graphics_ = false;
                 diff_.render_text(state, out);
             }
         }
         write_all(out);
     }
-
-    // Mode 18 has no terminal drawing yet: the last text frame stays up.
-    void present_raster(const PcState&, std::string&) {}
 
     // Pushes decoded keys, unless the screen cannot be shown: then the person cannot see what
     // the keys would answer, and they are dropped. True if any key was pushed.
@@ -141,7 +181,7 @@ private:
                 continue;
             }
             log_key("key", key);
-            if (key == key_ctrl_l) diff_.invalidate();
+            if (key == key_ctrl_l) invalidate();
             pc_push_key(key);
             pushed = true;
         }
@@ -192,6 +232,12 @@ private:
         for (ssize_t i = 0; i < n; ++i) std::fprintf(keylog_, " %02x", static_cast<unsigned char>(bytes[i]));
         std::fputc('\n', keylog_);
     }
+    void log_graphics() {
+        if (!keylog_) return;
+        std::fprintf(keylog_, "%6llu graphics %s (DA1 %s, version \"%s\", kitty %s)\n",
+                     static_cast<unsigned long long>(now() - start_ms_), graphics_method_name(graphics_.method()),
+                     replies_.da1 ? "answered" : "unanswered", replies_.version.c_str(), replies_.kitty_ok ? "OK" : "no");
+    }
     void log_size() {
         if (keylog_) {
             std::fprintf(keylog_, "%6llu size %dx%d\n", static_cast<unsigned long long>(now() - start_ms_), cols_,
@@ -202,10 +248,14 @@ private:
     int fd_;
     InputDecoder decoder_;
     ScreenDiff diff_;
+    GraphicsOutput graphics_;
+    GraphicsReplies replies_;
     FILE* keylog_;
     bool active_ = true;
+    bool in_graphics_ = false;
     int cols_ = text_cols;
     int rows_ = text_rows;
+    PixelSize area_{};
     bool notice_shown_ = false;
     bool redraw_due_ = false;
     const PcState* last_state_ = nullptr;
@@ -223,8 +273,11 @@ void TerminalFrontend::read_keys(int wait_ms) {
     const uint64_t start = now();
     for (;;) {
         service_signals();
-        // A resize or continue while the program waits must show at once, not at its next frame.
-        if (redraw_due_ && last_state_) draw(*last_state_);
+        // A resize or continue while the program waits must show at once, not at its next frame;
+        // a graphics frame held back by the frame rate goes out before a wait, or when due.
+        if (last_state_ && (redraw_due_ || (in_graphics_ && graphics_.pending(*last_state_)))) {
+            draw(*last_state_, wait_ms != 0);
+        }
         bool pushed = catch_up_time();
         if (wait_ms != 0 && (pushed || signal_flags.interrupt)) return;
 
@@ -334,8 +387,21 @@ int terminal_start() {
     const std::string enter = enter_sequence(options.linux_console);
     [[maybe_unused]] const ssize_t n = ::write(fd, enter.data(), enter.size());
 
+    const GraphicsEnvironment graphics_env{options.linux_console, options.in_tmux, options.graphics};
+    ProbeOutcome probe;
+    if (graphics_query_wanted(graphics_env)) probe = graphics_probe(fd);
+    const GraphicsMethod method = choose_graphics_method(graphics_env, probe.replies);
+    if (method == GraphicsMethod::kitty) {
+        // Every way out now deletes the image as well.
+        sigset_t all, previous;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &previous);
+        tty_restore_arm(fd, saved, options.linux_console, true);
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
+    }
+
     session.fd = fd;
-    session.frontend.emplace(fd, options, keylog);
+    session.frontend.emplace(fd, options, keylog, method, probe);
     session.started = true;
     pc_attach(*session.frontend);
     pc_attach_clock(monotonic_clock());

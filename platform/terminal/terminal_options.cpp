@@ -57,6 +57,16 @@ TerminalOptions terminal_options(const char* (*env)(const char* name)) {
         }
     }
 
+    if (const char* tmux = env("TMUX"); tmux && *tmux) o.in_tmux = true;
+    if (const char* method = env("TAMBRIX_GRAPHICS"); method && *method) {
+        if (const auto m = parse_graphics_method(method)) {
+            o.graphics = *m;
+        } else {
+            o.warnings.push_back(std::string("TAMBRIX_GRAPHICS=") + method +
+                                 " ignored: expected kitty, sixel, quad, half, sextant or braille");
+        }
+    }
+
     if (const char* log = env("TAMBRIX_KEYLOG"); log && *log) o.keylog_path = log;
     return o;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal/graphics_probe.h"
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/screen_diff.h"
 
@@ -12,6 +13,8 @@ struct TerminalOptions {
     DecoderOptions decoder{};
     RenderOptions render{};
     bool linux_console = false;
+    bool in_tmux = false;                            // TMUX is set
+    GraphicsMethod graphics = GraphicsMethod::none;  // TAMBRIX_GRAPHICS: the method, forced
     std::string keylog_path;            // TAMBRIX_KEYLOG: where to log input bytes and keys
     std::vector<std::string> warnings;  // settings that were ignored, and why
 };

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/terminal/kitty_encoder.h"
+
 namespace tambrix {
 namespace {
 
@@ -62,21 +64,22 @@ std::string enter_sequence(bool linux_console) {
     return "\x1b[?1049h\x1b[?1036h\x1b[?25l\x1b[?7l";
 }
 
-std::string restore_sequence(bool linux_console) {
+std::string restore_sequence(bool linux_console, bool kitty_images) {
     // CAN and ST first: they end any escape sequence or DCS string a signal cut in half.
     std::string s = "\x18\x1b\\\x1b[0m";
     s += linux_console ? "\x1b[?0c" : "\x1b[0 q";
     s += "\x1b[?25h\x1b[?7h";
+    if (kitty_images) s += kitty_delete();
     s += linux_console ? "\x1b[H\x1b[2J" : "\x1b[?1036l\x1b[?1049l";
     return s;
 }
 
-void tty_restore_arm(int fd, const termios& saved, bool linux_console) {
+void tty_restore_arm(int fd, const termios& saved, bool linux_console, bool kitty_images) {
     restore_state.fd = fd;
     restore_state.saved = saved;
     restore_state.raw = raw_termios(saved);
     copy_bytes(restore_state.restore_bytes, sizeof restore_state.restore_bytes, restore_state.restore_length,
-               restore_sequence(linux_console));
+               restore_sequence(linux_console, kitty_images));
     copy_bytes(restore_state.enter_bytes, sizeof restore_state.enter_bytes, restore_state.enter_length,
                enter_sequence(linux_console));
     changed = 1;

@@ -11,13 +11,14 @@ namespace tambrix {
 termios raw_termios(const termios& saved);
 
 // Bytes that take the terminal into the front end's screen, and back out. The Linux console has
-// no alternate screen: it is cleared on the way out instead.
+// no alternate screen: it is cleared on the way out instead. kitty_images: the way out deletes
+// the graphics screen's kitty image too.
 std::string enter_sequence(bool linux_console);
-std::string restore_sequence(bool linux_console);
+std::string restore_sequence(bool linux_console, bool kitty_images = false);
 
 // Arms the restore routine for the terminal on fd, and marks the terminal as changed.
 // Pre: called in the normal flow, with signals that restore blocked or not yet handled.
-void tty_restore_arm(int fd, const termios& saved, bool linux_console);
+void tty_restore_arm(int fd, const termios& saved, bool linux_console, bool kitty_images = false);
 // Puts the terminal back (restore bytes, then the saved termios) once per arming. Uses only
 // write(2) and tcsetattr, so signal handlers may call it.
 void tty_restore();

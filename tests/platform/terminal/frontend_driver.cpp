@@ -3,7 +3,9 @@
 //   Q return from main   X exit(3) deep down   A abort()   T uncaught exception
 //   S segfault           O stack overflow      B a tone (bell)
 //   P switch between waiting for keys and polling for them
+//   G the graphics screen: a typical plot until a key, then the text screen as it was
 // Usage: frontend_driver [PIDFILE]
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -11,9 +13,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "graphics/graphics_screen.h"
 #include "platform/frontend.h"
 #include "platform/pc.h"
 #include "platform/terminal/terminal_frontend.h"
+#include "tests/platform/terminal/typical_plot.h"
 
 namespace {
 
@@ -62,7 +66,7 @@ void show_status() {
 void draw_screen() {
     draw_window(0, 0, 24, 79, 0x1F);
     put_text(0, 28, " TAMBRIX front end driver ", 0x1E);
-    put_text(2, 4, "Q return  X exit(3)  A abort  T terminate  S segfault  O overflow", 0x17);
+    put_text(2, 4, "Q return  X exit(3)  A abort  T terminate  S segfault  O overflow  G plot", 0x17);
     fill(10, 20, 16, 59, 0x70);
     put_text(12, 24, "\x01 A light-grey window \x10 with shadow", 0x70);
     put_text(14, 24, "\xDA\xC4\xC4\xC4\xBF  \xB0\xB1\xB2\xDB  \xE0\xE1\xE2 \xF1\xFD", 0x70);
@@ -77,6 +81,20 @@ void draw_screen() {
 void on_interrupt() {
     ++interrupts;
     show_status();
+}
+
+// As the program's plots do: the text screen kept aside, the plot shown until a key, the text
+// screen put back. The key that ends the plot is not one of the driver's commands.
+void show_plot() {
+    static std::array<uint8_t, text_memory_bytes> saved;
+    saved = pc.text_memory;
+    const VideoState video = pc.video;
+    draw_typical_plot();
+    pc_wait_key();
+    gr_set_mode(video_mode_text, 0, 0);
+    pc.text_memory = saved;
+    pc.video = video;
+    pc_text_touched();
 }
 
 [[noreturn]] void exit_deep(int depth) {
@@ -117,6 +135,10 @@ int main(int argc, char** argv) {
             while (!pc_poll_key()) pc_idle();
         }
         const uint16_t key = pc_wait_key();
+        if (key == 0x2247 || key == 0x2267) {  // G, g
+            show_plot();
+            continue;
+        }
         char value[8];
         std::snprintf(value, sizeof value, "%04X", key);
         last_key = value;

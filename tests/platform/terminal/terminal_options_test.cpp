@@ -59,5 +59,17 @@ TEST(TerminalOptions, BadValuesAreIgnoredWithAWarning) {
     EXPECT_EQ(with({{"TAMBRIX_ESC_DELAY_MS", "0"}}).decoder.esc_delay_ms, 0);
 }
 
+TEST(TerminalOptions, GraphicsMethodAndTmux) {
+    EXPECT_EQ(with({{"TERM", "xterm"}}).graphics, GraphicsMethod::none);
+    EXPECT_FALSE(with({{"TERM", "xterm"}}).in_tmux);
+    EXPECT_TRUE(with({{"TERM", "tmux-256color"}, {"TMUX", "/tmp/tmux-0/default,1,0"}}).in_tmux);
+    EXPECT_EQ(with({{"TAMBRIX_GRAPHICS", "sixel"}}).graphics, GraphicsMethod::sixel);
+    EXPECT_EQ(with({{"TAMBRIX_GRAPHICS", "braille"}}).graphics, GraphicsMethod::braille);
+    const TerminalOptions bad = with({{"TAMBRIX_GRAPHICS", "ascii"}});
+    EXPECT_EQ(bad.graphics, GraphicsMethod::none);
+    ASSERT_EQ(bad.warnings.size(), 1u);
+    EXPECT_NE(bad.warnings[0].find("TAMBRIX_GRAPHICS=ascii ignored"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tambrix

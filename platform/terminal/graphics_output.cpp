@@ -1,0 +1,79 @@
+#include "platform/terminal/graphics_output.h"
+
+#include "platform/terminal/kitty_encoder.h"
+#include "platform/terminal/sixel_encoder.h"
+
+namespace tambrix {
+namespace {
+
+constexpr PixelSize assumed_cell{8, 16};  // a VGA text cell: small enough never to scroll
+
+CellShape shape_of(GraphicsMethod method) {
+    switch (method) {
+        case GraphicsMethod::half: return CellShape::half;
+        case GraphicsMethod::sextant: return CellShape::sextant;
+        case GraphicsMethod::braille: return CellShape::braille;
+        default: return CellShape::quadrant;
+    }
+}
+
+}  // namespace
+
+GraphicsOutput::GraphicsOutput(GraphicsMethod method, const RenderOptions& render, PixelSize sixel_limit)
+    : method_(method == GraphicsMethod::none ? GraphicsMethod::quad : method),
+      cells_(CellOptions{shape_of(method_), !render.linux_console, render.truecolor}),
+      sixel_limit_(sixel_limit) {}
+
+PixelSize GraphicsOutput::bitmap_size_for(const TerminalSize& size) const {
+    PixelSize area = size.area;
+    if (area.width <= 0 || area.height <= 0) {
+        area = {size.cols * assumed_cell.width, size.rows * assumed_cell.height};
+    }
+    // A terminal cuts a sixel image larger than its limit off.
+    return bitmap_size(area, size.rows, method_ == GraphicsMethod::sixel ? sixel_limit_ : PixelSize{});
+}
+
+void GraphicsOutput::present(const PcState& state, const TerminalSize& size, uint64_t now_ms, bool before_wait,
+                             std::string& out) {
+    if (!pending(state)) return;
+    if (!before_wait && sent_any_ && now_ms - sent_ms_ < graphics_frame_interval_ms) return;
+    frame(state, size, out);
+    sent_version_ = state.raster_version;
+    sent_ms_ = now_ms;
+    sent_any_ = true;
+    dirty_ = false;
+    showing_ = true;
+}
+
+void GraphicsOutput::frame(const PcState& state, const TerminalSize& size, std::string& out) {
+    const IndexedImage raster = raster_image(state);
+    const Palette palette = raster_palette(state.video.palette0);
+    if (!is_bitmap_method(method_)) {
+        if (dirty_) cells_.invalidate();
+        cells_.render(raster, palette, size.cols, size.rows, size.area.width > 0 && size.area.height > 0 ?
+                      PixelSize{size.area.width / size.cols, size.area.height / size.rows} : PixelSize{}, out);
+        return;
+    }
+    const PixelSize fit = bitmap_size_for(size);
+    if (fit.width <= 0 || fit.height <= 0) return;
+    // A whole new picture clears what was there; later ones paint over it in place.
+    if (dirty_) out += "\x1b[0m\x1b[?25l\x1b[2J";
+    out += "\x1b[H";
+    IndexedImage scaled;
+    const bool as_is = fit.width == raster.width && fit.height == raster.height;
+    if (!as_is) scaled = scale_image(raster, fit.width, fit.height);
+    const IndexedImage& image = as_is ? raster : scaled;
+    if (method_ == GraphicsMethod::kitty) {
+        kitty_encode(image, palette, out);
+    } else {
+        sixel_encode(image, palette, out);
+    }
+}
+
+void GraphicsOutput::leave(std::string& out) {
+    if (showing_ && method_ == GraphicsMethod::kitty) out += kitty_delete();
+    showing_ = false;
+    dirty_ = true;
+}
+
+}  // namespace tambrix

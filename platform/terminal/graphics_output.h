@@ -1,0 +1,57 @@
+#pragma once
+// The graphics screen (mode 18) in the terminal, by the method chosen at start: when a frame is
+// due, how it is drawn, and how the picture is taken away again. Writes into a string, with time
+// given by the caller, so it is tested without a terminal or a clock.
+#include <cstdint>
+#include <string>
+
+#include "platform/pc.h"
+#include "platform/terminal/cell_graphics.h"
+#include "platform/terminal/graphics_probe.h"
+#include "platform/terminal/raster_scaler.h"
+#include "platform/terminal/screen_diff.h"
+
+namespace tambrix {
+
+constexpr int graphics_frame_interval_ms = 100;  // at most ten frames a second while polling
+
+struct TerminalSize {
+    int cols = text_cols;
+    int rows = text_rows;
+    PixelSize area{};  // the text area in pixels; 0 x 0 when nobody said
+};
+
+class GraphicsOutput {
+public:
+    // sixel_limit: the largest sixel image the terminal takes (XTSMGRAPHICS), 0 x 0 if unknown.
+    GraphicsOutput(GraphicsMethod method, const RenderOptions& render, PixelSize sixel_limit = {});
+
+    GraphicsMethod method() const { return method_; }
+    // The next frame clears the terminal and goes out whether or not the raster changed.
+    void invalidate() { dirty_ = true; }
+    // Appends a frame when the raster changed since the last one (or after invalidate) and one
+    // is due: before a key wait at once, otherwise once graphics_frame_interval_ms have passed.
+    void present(const PcState& state, const TerminalSize& size, uint64_t now_ms, bool before_wait,
+                 std::string& out);
+    // Whether a changed raster waits for its frame.
+    bool pending(const PcState& state) const { return dirty_ || state.raster_version != sent_version_; }
+    // Appends what takes the picture away before text or the too-small notice replace it.
+    void leave(std::string& out);
+
+    // The size the bitmap gets in a pixel area of `rows` rows (unknown area: 8 x 16 cells).
+    PixelSize bitmap_size_for(const TerminalSize& size) const;
+
+private:
+    void frame(const PcState& state, const TerminalSize& size, std::string& out);
+
+    GraphicsMethod method_;
+    CellGraphics cells_;
+    PixelSize sixel_limit_;
+    bool dirty_ = true;
+    bool showing_ = false;
+    bool sent_any_ = false;
+    uint32_t sent_version_ = 0;
+    uint64_t sent_ms_ = 0;
+};
+
+}  // namespace tambrix

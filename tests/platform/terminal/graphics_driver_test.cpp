@@ -1,0 +1,167 @@
+// The driver program on a pseudo-terminal, with this test as an xterm started with -ti vt340:
+// it answers the query burst, sees the plot arrive as sixel, decodes that with sixel2png and
+// compares it with the raster, then checks that the text screen comes back cell for cell.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "graphics/graphics_screen.h"
+#include "platform/terminal/graphics_probe.h"
+#include "tests/platform/terminal/pseudo_terminal.h"
+#include "tests/platform/terminal/sixel_oracle.h"
+#include "tests/platform/terminal/typical_plot.h"
+#include "tests/platform/terminal/vterm_oracle.h"
+#include "tests/support/temp_dir.h"
+
+namespace tambrix {
+namespace {
+
+const std::string xterm_vt340_replies = "\x1bP>|XTerm(379)\x1b\\\x1b[?2;0;800;500S\x1b[?63;1;2;4;6;9;15;16;22;28c";
+
+struct ShownCell {
+    char32_t ch;
+    int fg, bg;
+    bool blink;
+    bool operator==(const ShownCell&) const = default;
+};
+
+std::vector<ShownCell> text_screen(const VtermOracle& vt) {
+    std::vector<ShownCell> cells;
+    for (int r = 0; r < text_rows; ++r) {
+        for (int c = 0; c < text_cols; ++c) {
+            const VTermScreenCell cell = vt.cell(r, c);
+            cells.push_back({vt.codepoint(r, c), VTERM_COLOR_IS_INDEXED(&cell.fg) ? cell.fg.indexed.idx : -1,
+                             VTERM_COLOR_IS_INDEXED(&cell.bg) ? cell.bg.indexed.idx : -1, cell.attrs.blink != 0});
+        }
+    }
+    return cells;
+}
+
+class DriverOnPty : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pty_.ok());
+        pty_.set_size(80, 25, 804, 504);  // xterm -fs 12 with DejaVu Sans Mono: 10 x 20 cells
+        pid_ = fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            setsid();
+            const int fd = open(pty_.slave_name().c_str(), O_RDWR);  // becomes the controlling terminal
+            if (fd < 0) _exit(126);
+            for (int i = 0; i < 3; ++i) dup2(fd, i);
+            if (fd > 2) close(fd);
+            setenv("TERM", "xterm-256color", 1);
+            unsetenv("TMUX");
+            unsetenv("TAMBRIX_GRAPHICS");
+            unsetenv("TAMBRIX_KEYLOG");
+            execl(TAMBRIX_FRONTEND_DRIVER, TAMBRIX_FRONTEND_DRIVER, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    void TearDown() override {
+        if (pid_ > 0 && !reaped_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // Reads the driver's output into the oracle until `done` holds or timeout_ms pass.
+    bool read_until(const std::function<bool()>& done, int timeout_ms = 5000) {
+        using clock = std::chrono::steady_clock;
+        const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (!done()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+            if (left <= 0) return false;
+            pollfd p{pty_.master(), POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+            char buf[65536];
+            const ssize_t n = read(pty_.master(), buf, sizeof buf);
+            if (n <= 0) return done();
+            output_.append(buf, static_cast<std::size_t>(n));
+            vt_.write(std::string_view(buf, static_cast<std::size_t>(n)));
+        }
+        return true;
+    }
+    bool seen_after(std::size_t from, const std::string& what) const {
+        return output_.find(what, from) != std::string::npos;
+    }
+    // The exit status, or -1 when the driver is still running after five seconds.
+    int wait_exit() {
+        for (int i = 0; i < 500; ++i) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                reaped_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            read_until([] { return false; }, 10);  // keeps the pty drained, so the restore is written
+            usleep(10000);
+        }
+        return -1;
+    }
+
+    PseudoTerminal pty_;
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    std::string output_;
+    VtermOracle vt_;
+};
+
+TEST_F(DriverOnPty, PlotGoesOutAsSixelAndTheTextScreenComesBack) {
+    // The query burst comes first, and nothing is drawn until it is answered.
+    ASSERT_TRUE(read_until([&] { return seen_after(0, graphics_query()); }));
+    pty_.type(xterm_vt340_replies);
+    ASSERT_TRUE(read_until([&] { return vt_.row_text(4).find("last key: none") != std::string::npos; }));
+    ASSERT_TRUE(read_until([&] { return seen_after(0, "\x1b[?25h"); }));
+    const std::vector<ShownCell> before = text_screen(vt_);
+
+    const std::size_t plot_from = output_.size();
+    pty_.type("G");
+    ASSERT_TRUE(read_until([&] {
+        const std::size_t start = output_.find("\x1bP0;1;0q", plot_from);
+        return start != std::string::npos && seen_after(start, "\x1b\\");
+    }));
+    const std::size_t start = output_.find("\x1bP0;1;0q", plot_from);
+    const std::string sixel = output_.substr(start, output_.find("\x1b\\", start) + 2 - start);
+    const std::string lead_in = output_.substr(plot_from, start - plot_from);
+    EXPECT_NE(lead_in.find("\x1b[2J"), std::string::npos) << "the text is cleared first";
+    EXPECT_NE(lead_in.find("\x1b[?25l"), std::string::npos) << "no cursor over the picture";
+    EXPECT_EQ(lead_in.substr(lead_in.size() - 3), "\x1b[H");
+    EXPECT_NE(sixel.find("\"1;1;640;480"), std::string::npos) << "1:1 in 10 x 20 cells";
+    EXPECT_LE(sixel.size(), 40u * 1024);
+
+    pc_reset();
+    graphics_state_reset();
+    draw_typical_plot();
+    if (*sixel2png_path() != 0) {
+        TempDir dir;
+        const auto decoded = decode_sixel(sixel, dir.path().string());
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(pixels_off_by_more_than_one(*decoded, raster_image(pc), raster_palette(pc.video.palette0)), 0);
+    } else {
+        std::cout << "sixel2png not installed (libsixel-bin): the decoded picture is not compared\n";
+    }
+
+    pty_.type("x");  // ends the plot
+    EXPECT_TRUE(read_until([&] { return text_screen(vt_) == before; }));
+    const std::vector<ShownCell> after = text_screen(vt_);
+    int differing = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (before[i] == after[i]) continue;
+        if (++differing <= 5) {
+            ADD_FAILURE() << "cell " << i / text_cols << "," << i % text_cols << " is U+" << std::hex
+                          << uint32_t(after[i].ch) << " was U+" << uint32_t(before[i].ch);
+        }
+    }
+    EXPECT_TRUE(vt_.cursor_visible);
+
+    pty_.type("Q");
+    EXPECT_EQ(wait_exit(), 0);
+}
+
+}  // namespace
+}  // namespace tambrix
