@@ -274,6 +274,7 @@ TEST_F(GenerateRunTest, NoHistoryFileLeadsToKeyboardEntryIntoNotfound) {
     fe().type_keys({key_g, key_b, key_space, key_enter, key_space});
     fe().type_text("4\r6\rq\r");
     EXPECT_EQ(run(), -2);
+    EXPECT_TRUE(shown("No Files Found with .EXT = "));
     EXPECT_TRUE(shown("Cannot read Batch Input file: notfound.hst"));
     EXPECT_TRUE(shown("...using Keyboard Input from standard Infile, stdin."));
     EXPECT_TRUE(shown("Specify filename to Save Simulation Results [notfound]"));
