@@ -4,6 +4,7 @@
 //   S segfault           O stack overflow      B a tone (bell)
 //   P switch between waiting for keys and polling for them
 //   G the graphics screen: a typical plot until a key, then the text screen as it was
+//   M the same, with a bar drawn along its foot for a second of polling before the key wait
 // Usage: frontend_driver [PIDFILE]
 #include <array>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "graphics/graphics_screen.h"
+#include "graphics/raster.h"
 #include "platform/frontend.h"
 #include "platform/pc.h"
 #include "platform/terminal/terminal_frontend.h"
@@ -83,13 +85,29 @@ void on_interrupt() {
     show_status();
 }
 
+// The bar grows with time, as a plot drawn point by point does, while the driver polls.
+void animate_bar() {
+    gr_world(0);
+    const uint64_t start = pc_clock().now_ms();
+    int drawn = 0;
+    for (;;) {
+        const uint64_t ms = pc_clock().now_ms() - start;
+        const int upto = ms >= 1000 ? raster_width : static_cast<int>(ms * raster_width / 1000);
+        for (; drawn < upto; ++drawn) gr_line(static_cast<int16_t>(drawn), 470, static_cast<int16_t>(drawn), 475, 15);
+        if (drawn == raster_width) return;
+        pc_poll_key();
+        pc_idle();
+    }
+}
+
 // As the program's plots do: the text screen kept aside, the plot shown until a key, the text
 // screen put back. The key that ends the plot is not one of the driver's commands.
-void show_plot() {
+void show_plot(bool animated) {
     static std::array<uint8_t, text_memory_bytes> saved;
     saved = pc.text_memory;
     const VideoState video = pc.video;
     draw_typical_plot();
+    if (animated) animate_bar();
     pc_wait_key();
     gr_set_mode(video_mode_text, 0, 0);
     pc.text_memory = saved;
@@ -135,8 +153,8 @@ int main(int argc, char** argv) {
             while (!pc_poll_key()) pc_idle();
         }
         const uint16_t key = pc_wait_key();
-        if (key == 0x2247 || key == 0x2267) {  // G, g
-            show_plot();
+        if (key == 0x2247 || key == 0x2267 || key == 0x324D || key == 0x326D) {  // G, g, M, m
+            show_plot((key >> 8) == 0x32);
             continue;
         }
         char value[8];

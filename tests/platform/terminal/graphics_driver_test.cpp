@@ -12,6 +12,7 @@
 
 #include "graphics/graphics_screen.h"
 #include "platform/terminal/graphics_probe.h"
+#include "platform/terminal/sixel_encoder.h"
 #include "tests/platform/terminal/pseudo_terminal.h"
 #include "tests/platform/terminal/sixel_oracle.h"
 #include "tests/platform/terminal/typical_plot.h"
@@ -90,6 +91,25 @@ protected:
     bool seen_after(std::size_t from, const std::string& what) const {
         return output_.find(what, from) != std::string::npos;
     }
+    // Answers the query burst as xterm -ti vt340 does and waits for the text screen.
+    void answer_as_xterm() {
+        // Nothing is drawn until the burst is answered.
+        ASSERT_TRUE(read_until([&] { return seen_after(0, graphics_query()); }));
+        pty_.type(xterm_vt340_replies);
+        ASSERT_TRUE(read_until([&] { return vt_.row_text(4).find("last key: none") != std::string::npos; }));
+        ASSERT_TRUE(read_until([&] { return seen_after(0, "\x1b[?25h"); }));
+    }
+    // The sixel strings sent since `from`, whole.
+    std::vector<std::string> sixels_since(std::size_t from) const {
+        std::vector<std::string> found;
+        for (std::size_t at = output_.find("\x1bP0;1;0q", from); at != std::string::npos;
+             at = output_.find("\x1bP0;1;0q", at + 1)) {
+            const std::size_t end = output_.find("\x1b\\", at);
+            if (end == std::string::npos) break;
+            found.push_back(output_.substr(at, end + 2 - at));
+        }
+        return found;
+    }
     // The exit status, or -1 when the driver is still running after five seconds.
     int wait_exit() {
         for (int i = 0; i < 500; ++i) {
@@ -112,11 +132,7 @@ protected:
 };
 
 TEST_F(DriverOnPty, PlotGoesOutAsSixelAndTheTextScreenComesBack) {
-    // The query burst comes first, and nothing is drawn until it is answered.
-    ASSERT_TRUE(read_until([&] { return seen_after(0, graphics_query()); }));
-    pty_.type(xterm_vt340_replies);
-    ASSERT_TRUE(read_until([&] { return vt_.row_text(4).find("last key: none") != std::string::npos; }));
-    ASSERT_TRUE(read_until([&] { return seen_after(0, "\x1b[?25h"); }));
+    ASSERT_NO_FATAL_FAILURE(answer_as_xterm());
     const std::vector<ShownCell> before = text_screen(vt_);
 
     const std::size_t plot_from = output_.size();
@@ -160,6 +176,41 @@ TEST_F(DriverOnPty, PlotGoesOutAsSixelAndTheTextScreenComesBack) {
     EXPECT_TRUE(vt_.cursor_visible);
 
     pty_.type("Q");
+    EXPECT_EQ(wait_exit(), 0);
+}
+
+// A second of polling while the bar grows: about ten frames, not sixty, and the last raster
+// goes out before the key wait even though a frame has just been sent.
+TEST_F(DriverOnPty, PollingFramesAreLimitedAndTheLastGoesOutBeforeTheWait) {
+    ASSERT_NO_FATAL_FAILURE(answer_as_xterm());
+    const std::size_t from = output_.size();
+    pty_.type("M");
+    pc_reset();
+    graphics_state_reset();
+    draw_typical_plot();
+    gr_world(0);
+    for (int16_t x = 0; x < raster_width; ++x) gr_line(x, 470, x, 475, 15);
+    const IndexedImage final_raster = raster_image(pc);
+    std::string final_frame;
+    sixel_encode(final_raster, raster_palette(0), final_frame);
+    // The bar is whole only in the last frame; the driver then waits for a key.
+    ASSERT_TRUE(read_until(
+        [&] {
+            const std::vector<std::string> s = sixels_since(from);
+            return !s.empty() && s.back() == final_frame;
+        },
+        8000));
+    const std::vector<std::string> frames = sixels_since(from);
+    std::cout << frames.size() << " frames in the second of polling\n";
+    EXPECT_GE(frames.size(), 4u);
+    EXPECT_LE(frames.size(), 13u);
+    if (*sixel2png_path() != 0) {
+        TempDir dir;
+        const auto decoded = decode_sixel(frames.back(), dir.path().string());
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(pixels_off_by_more_than_one(*decoded, final_raster, raster_palette(0)), 0);
+    }
+    pty_.type("xQ");
     EXPECT_EQ(wait_exit(), 0);
 }
 
