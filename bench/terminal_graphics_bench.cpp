@@ -26,7 +26,8 @@ public:
 
 // The plain way: every pixel's four plane bits, one at a time.
 IndexedImage raster_image_by_pixel(const PcState& s) {
-    IndexedImage image{raster_width, raster_height, std::vector<uint8_t>(raster_width * raster_height)};
+    IndexedImage image{raster_width, raster_height,
+                       std::vector<uint8_t>(raster_width * raster_height)};
     for (int y = 0; y < raster_height; ++y) {
         for (int x = 0; x < raster_width; ++x) {
             const int byte = y * raster_row_bytes + x / 8, bit = 7 - x % 8;
@@ -62,7 +63,8 @@ BENCHMARK_F(PlotScreen, SixelFrameDownscaled)(benchmark::State& state) {
     std::string out;
     for (auto _ : state) {
         out.clear();
-        sixel_encode(scale_image(raster_image(pc), 512, 384), raster_palette(pc.video.palette0), out);
+        sixel_encode(scale_image(raster_image(pc), 512, 384), raster_palette(pc.video.palette0),
+                     out);
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["bytes"] = static_cast<double>(out.size());

@@ -26,20 +26,28 @@ constexpr std::array<int, 8> pc_to_ansi = {0, 4, 2, 6, 1, 5, 3, 7};
 // already have: empty, full, left half and right half.
 char32_t sextant_glyph(unsigned mask) {
     switch (mask) {
-        case 0: return U' ';
-        case 21: return U'\u258C';
-        case 42: return U'\u2590';
-        case 63: return U'\u2588';
-        default: break;
+        case 0:
+            return U' ';
+        case 21:
+            return U'\u258C';
+        case 42:
+            return U'\u2590';
+        case 63:
+            return U'\u2588';
+        default:
+            break;
     }
     return static_cast<char32_t>(0x1FB00 + mask - 1 - (mask > 21 ? 1 : 0) - (mask > 42 ? 1 : 0));
 }
 
 char32_t glyph_for(CellShape shape, unsigned mask) {
     switch (shape) {
-        case CellShape::quadrant: return quadrant_glyphs[mask & 15];
-        case CellShape::half: return half_glyphs[mask & 3];
-        case CellShape::sextant: return sextant_glyph(mask & 63);
+        case CellShape::quadrant:
+            return quadrant_glyphs[mask & 15];
+        case CellShape::half:
+            return half_glyphs[mask & 3];
+        case CellShape::sextant:
+            return sextant_glyph(mask & 63);
         case CellShape::braille: {
             unsigned dots = 0;
             for (int k = 0; k < 8; ++k) {
@@ -69,10 +77,14 @@ void append_cup(std::string& out, int row, int col) {
 
 CellShapeSize cell_shape_size(CellShape shape) {
     switch (shape) {
-        case CellShape::quadrant: return {2, 2};
-        case CellShape::half: return {1, 2};
-        case CellShape::sextant: return {2, 3};
-        case CellShape::braille: return {2, 4};
+        case CellShape::quadrant:
+            return {2, 2};
+        case CellShape::half:
+            return {1, 2};
+        case CellShape::sextant:
+            return {2, 3};
+        case CellShape::braille:
+            return {2, 4};
     }
     return {1, 1};
 }
@@ -88,8 +100,8 @@ CellArea cell_area(int cols, int rows, PixelSize cell_px) {
     return {cols, std::clamp(tall, 1, rows)};
 }
 
-std::vector<GraphicCell> graphic_cells(const IndexedImage& image, const CellOptions& options, int cols, int rows,
-                                       const std::array<uint8_t, 16>& shown) {
+std::vector<GraphicCell> graphic_cells(const IndexedImage& image, const CellOptions& options,
+                                       int cols, int rows, const std::array<uint8_t, 16>& shown) {
     const CellShapeSize size = cell_shape_size(options.shape);
     const IndexedImage sub = scale_image(image, cols * size.across, rows * size.down);
     const int per_cell = size.across * size.down;
@@ -122,11 +134,13 @@ std::vector<GraphicCell> graphic_cells(const IndexedImage& image, const CellOpti
             for (int k = 0; k < per_cell; ++k) {
                 if (v[k] == ink || (v[k] != paper && third_goes_to == ink)) mask |= 1u << k;
             }
-            if (!options.bright_paper && !options.truecolor && invertible && shown[paper] >= 8 && shown[ink] < 8) {
+            if (!options.bright_paper && !options.truecolor && invertible && shown[paper] >= 8 &&
+                shown[ink] < 8) {
                 std::swap(ink, paper);
                 mask = ~mask & full;
             }
-            cell = {glyph_for(options.shape, mask), static_cast<uint8_t>(ink), static_cast<uint8_t>(paper)};
+            cell = {glyph_for(options.shape, mask), static_cast<uint8_t>(ink),
+                    static_cast<uint8_t>(paper)};
         }
     }
     return cells;
@@ -168,13 +182,14 @@ void CellGraphics::set_colours(const GraphicCell& cell, std::string& out) {
     out += 'm';
 }
 
-void CellGraphics::render(const IndexedImage& raster, const Palette& palette, int cols, int rows, PixelSize cell_px,
-                          std::string& out) {
+void CellGraphics::render(const IndexedImage& raster, const Palette& palette, int cols, int rows,
+                          PixelSize cell_px, std::string& out) {
     std::array<uint8_t, 16> shown{};
     for (int c = 0; c < 16; ++c) shown[c] = static_cast<uint8_t>(c);
     shown[0] = static_cast<uint8_t>(nearest_ega_colour(palette[0]));
     const CellArea area = cell_area(cols, rows, cell_px);
-    if (!valid_ || area != area_ || cols != cols_ || rows != rows_ || shown != shown_ || palette != palette_) {
+    if (!valid_ || area != area_ || cols != cols_ || rows != rows_ || shown != shown_ ||
+        palette != palette_) {
         valid_ = false;
         area_ = area;
         cols_ = cols;
@@ -182,7 +197,8 @@ void CellGraphics::render(const IndexedImage& raster, const Palette& palette, in
         shown_ = shown;
         palette_ = palette;
     }
-    const std::vector<GraphicCell> cells = graphic_cells(raster, options_, area.cols, area.rows, shown);
+    const std::vector<GraphicCell> cells =
+        graphic_cells(raster, options_, area.cols, area.rows, shown);
     const bool full = !valid_;
     if (full) {
         // SGR 0 first, so the area beside the picture is cleared to the terminal's own background.

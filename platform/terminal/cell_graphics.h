@@ -50,8 +50,8 @@ CellArea cell_area(int cols, int rows, PixelSize cell_px);
 // a third colour joins whichever of the two is not colour 0, so thin lines stay visible. Where
 // paper cannot be bright, a bright paper is swapped into the ink when the glyph allows it.
 // `shown` is the EGA colour each raster colour appears as, which decides what is bright.
-std::vector<GraphicCell> graphic_cells(const IndexedImage& image, const CellOptions& options, int cols, int rows,
-                                       const std::array<uint8_t, 16>& shown);
+std::vector<GraphicCell> graphic_cells(const IndexedImage& image, const CellOptions& options,
+                                       int cols, int rows, const std::array<uint8_t, 16>& shown);
 
 class CellGraphics {
 public:
@@ -60,8 +60,8 @@ public:
     // The next render clears the terminal and sends every cell.
     void invalidate() { valid_ = false; }
     // Appends what turns a cols x rows terminal into the raster, from the top-left corner.
-    void render(const IndexedImage& raster, const Palette& palette, int cols, int rows, PixelSize cell_px,
-                std::string& out);
+    void render(const IndexedImage& raster, const Palette& palette, int cols, int rows,
+                PixelSize cell_px, std::string& out);
 
     const CellOptions& options() const { return options_; }
 

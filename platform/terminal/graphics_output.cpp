@@ -10,16 +10,21 @@ constexpr PixelSize assumed_cell{8, 16};  // a VGA text cell: small enough never
 
 CellShape shape_of(GraphicsMethod method) {
     switch (method) {
-        case GraphicsMethod::half: return CellShape::half;
-        case GraphicsMethod::sextant: return CellShape::sextant;
-        case GraphicsMethod::braille: return CellShape::braille;
-        default: return CellShape::quadrant;
+        case GraphicsMethod::half:
+            return CellShape::half;
+        case GraphicsMethod::sextant:
+            return CellShape::sextant;
+        case GraphicsMethod::braille:
+            return CellShape::braille;
+        default:
+            return CellShape::quadrant;
     }
 }
 
 }  // namespace
 
-GraphicsOutput::GraphicsOutput(GraphicsMethod method, const RenderOptions& render, PixelSize sixel_limit)
+GraphicsOutput::GraphicsOutput(GraphicsMethod method, const RenderOptions& render,
+                               PixelSize sixel_limit)
     : method_(method == GraphicsMethod::none ? GraphicsMethod::quad : method),
       cells_(CellOptions{shape_of(method_), !render.linux_console, render.truecolor}),
       sixel_limit_(sixel_limit) {}
@@ -30,11 +35,12 @@ PixelSize GraphicsOutput::bitmap_size_for(const TerminalSize& size) const {
         area = {size.cols * assumed_cell.width, size.rows * assumed_cell.height};
     }
     // A terminal cuts a sixel image larger than its limit off.
-    return bitmap_size(area, size.rows, method_ == GraphicsMethod::sixel ? sixel_limit_ : PixelSize{});
+    return bitmap_size(area, size.rows,
+                       method_ == GraphicsMethod::sixel ? sixel_limit_ : PixelSize{});
 }
 
-void GraphicsOutput::present(const PcState& state, const TerminalSize& size, uint64_t now_ms, bool before_wait,
-                             std::string& out) {
+void GraphicsOutput::present(const PcState& state, const TerminalSize& size, uint64_t now_ms,
+                             bool before_wait, std::string& out) {
     if (!pending(state)) return;
     if (!before_wait && sent_any_ && now_ms - sent_ms_ < graphics_frame_interval_ms) return;
     frame(state, size, out);
@@ -49,9 +55,12 @@ void GraphicsOutput::frame(const PcState& state, const TerminalSize& size, std::
     const IndexedImage raster = raster_image(state);
     const Palette palette = raster_palette(state.video.palette0);
     if (!is_bitmap_method(method_)) {
+        const bool area_known = size.area.width > 0 && size.area.height > 0;
+        const PixelSize cell =
+            area_known ? PixelSize{size.area.width / size.cols, size.area.height / size.rows}
+                       : PixelSize{};
         if (dirty_) cells_.invalidate();
-        cells_.render(raster, palette, size.cols, size.rows, size.area.width > 0 && size.area.height > 0 ?
-                      PixelSize{size.area.width / size.cols, size.area.height / size.rows} : PixelSize{}, out);
+        cells_.render(raster, palette, size.cols, size.rows, cell, out);
         return;
     }
     const PixelSize fit = bitmap_size_for(size);

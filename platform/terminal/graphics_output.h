@@ -34,7 +34,9 @@ public:
     void present(const PcState& state, const TerminalSize& size, uint64_t now_ms, bool before_wait,
                  std::string& out);
     // Whether a changed raster waits for its frame.
-    bool pending(const PcState& state) const { return dirty_ || state.raster_version != sent_version_; }
+    bool pending(const PcState& state) const {
+        return dirty_ || state.raster_version != sent_version_;
+    }
     // Appends what takes the picture away before text or the too-small notice replace it.
     void leave(std::string& out);
 

@@ -41,7 +41,9 @@ std::vector<int> numbers(std::string_view s) {
     return v;
 }
 
-bool is_string_introducer(char c) { return c == 'P' || c == ']' || c == '_' || c == 'X' || c == '^'; }
+bool is_string_introducer(char c) {
+    return c == 'P' || c == ']' || c == '_' || c == 'X' || c == '^';
+}
 
 // "Gi=31;OK" (the kitty reply's body after APC): OK, for our query's id.
 bool kitty_answer_ok(std::string_view body) {
@@ -82,10 +84,10 @@ bool is_bitmap_method(GraphicsMethod method) {
 
 std::string graphics_query() {
     return "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"  // kitty graphics: answers OK
-           "\x1b[>0q"                                      // XTVERSION
-           "\x1b[?2;1;0S"                                  // XTSMGRAPHICS: sixel geometry
-           "\x1b[16t"                                      // cell size in pixels
-           "\x1b[c";                                       // DA1
+           "\x1b[>0q"                                    // XTVERSION
+           "\x1b[?2;1;0S"                                // XTSMGRAPHICS: sixel geometry
+           "\x1b[16t"                                    // cell size in pixels
+           "\x1b[c";                                     // DA1
 }
 
 bool ReplyScanner::feed(std::string_view bytes) {
@@ -151,7 +153,8 @@ bool ReplyScanner::feed(std::string_view bytes) {
             }
             if (end == std::string_view::npos) break;  // unfinished
             const std::string_view body = s.substr(2, end - 2);
-            if (s[1] == 'P' && body.substr(0, 2) == ">|") replies_.version = std::string(body.substr(2));
+            if (s[1] == 'P' && body.substr(0, 2) == ">|")
+                replies_.version = std::string(body.substr(2));
             if (s[1] == '_' && kitty_answer_ok(body)) replies_.kitty_ok = true;
             pos += length;
             continue;
@@ -180,11 +183,13 @@ std::string ReplyScanner::take_input() {
 
 bool graphics_query_wanted(const GraphicsEnvironment& env) {
     if (env.linux_console) return false;
-    if (env.forced != GraphicsMethod::none) return is_bitmap_method(env.forced);  // for the pixel size
+    if (env.forced != GraphicsMethod::none)
+        return is_bitmap_method(env.forced);  // for the pixel size
     return !env.in_tmux;
 }
 
-GraphicsMethod choose_graphics_method(const GraphicsEnvironment& env, const GraphicsReplies& replies) {
+GraphicsMethod choose_graphics_method(const GraphicsEnvironment& env,
+                                      const GraphicsReplies& replies) {
     if (env.forced != GraphicsMethod::none) return env.forced;
     if (env.linux_console) return GraphicsMethod::half;
     if (env.in_tmux || replies.version.rfind("tmux", 0) == 0) return GraphicsMethod::quad;
@@ -211,7 +216,8 @@ ProbeOutcome graphics_probe(int fd, int timeout_ms) {
         sent += static_cast<std::size_t>(n);
     }
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
         if (left <= 0) break;
         pollfd p{fd, POLLIN, 0};
         const int ready = poll(&p, 1, static_cast<int>(left));

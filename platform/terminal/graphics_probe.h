@@ -28,7 +28,7 @@ struct GraphicsReplies {
     bool da1 = false;  // the sentinel arrived: every earlier reply is in
     std::vector<int> da1_params;
     bool kitty_ok = false;
-    std::string version;  // XTVERSION, e.g. "XTerm(379)" or "tmux 3.3a"
+    std::string version;                            // XTVERSION, e.g. "XTerm(379)" or "tmux 3.3a"
     int sixel_max_width = 0, sixel_max_height = 0;  // XTSMGRAPHICS geometry, when it succeeded
     int cell_width = 0, cell_height = 0;            // pixels, from CSI 16 t
 };
@@ -63,7 +63,8 @@ struct GraphicsEnvironment {
 bool graphics_query_wanted(const GraphicsEnvironment& env);
 // Forced method; half blocks on the Linux console; cells inside tmux (which swallows images);
 // kitty graphics when the query was answered OK; sixel when DA1 has attribute 4; cells otherwise.
-GraphicsMethod choose_graphics_method(const GraphicsEnvironment& env, const GraphicsReplies& replies);
+GraphicsMethod choose_graphics_method(const GraphicsEnvironment& env,
+                                      const GraphicsReplies& replies);
 
 struct ProbeOutcome {
     GraphicsReplies replies;

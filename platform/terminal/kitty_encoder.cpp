@@ -7,7 +7,8 @@
 namespace tambrix {
 
 void base64_append(const uint8_t* data, std::size_t length, std::string& out) {
-    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static constexpr char digits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::size_t i = 0;
     for (; i + 3 <= length; i += 3) {
         const uint32_t v = data[i] << 16 | data[i + 1] << 8 | data[i + 2];
@@ -37,7 +38,8 @@ void kitty_encode(const IndexedImage& image, const Palette& palette, std::string
     std::vector<uint8_t> packed(packed_length);
     // Level 3 packs a typical plot to a third of level 1's size in the same time; from level 4
     // on the time doubles.
-    if (compress2(packed.data(), &packed_length, rgb.data(), static_cast<uLong>(rgb.size()), 3) != Z_OK) {
+    if (compress2(packed.data(), &packed_length, rgb.data(), static_cast<uLong>(rgb.size()), 3) !=
+        Z_OK) {
         return;
     }
     std::string encoded;
@@ -49,8 +51,9 @@ void kitty_encode(const IndexedImage& image, const Palette& palette, std::string
         const bool more = at + kitty_chunk_bytes < encoded.size();
         out += "\x1b_G";
         if (first) {
-            out += "a=T,f=24,o=z,s=" + std::to_string(image.width) + ",v=" + std::to_string(image.height) +
-                   ",i=" + std::to_string(kitty_image_id) + ",q=2,C=1,";
+            out += "a=T,f=24,o=z,s=" + std::to_string(image.width) +
+                   ",v=" + std::to_string(image.height) + ",i=" + std::to_string(kitty_image_id) +
+                   ",q=2,C=1,";
         }
         out += more ? "m=1;" : "m=0;";
         out.append(encoded, at, kitty_chunk_bytes);
@@ -58,6 +61,8 @@ void kitty_encode(const IndexedImage& image, const Palette& palette, std::string
     }
 }
 
-std::string kitty_delete() { return "\x1b_Ga=d,d=I,i=" + std::to_string(kitty_image_id) + ",q=2\x1b\\"; }
+std::string kitty_delete() {
+    return "\x1b_Ga=d,d=I,i=" + std::to_string(kitty_image_id) + ",q=2\x1b\\";
+}
 
 }  // namespace tambrix

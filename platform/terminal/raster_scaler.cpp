@@ -50,7 +50,8 @@ Spans spans(int source, int dest) {
 Palette raster_palette(uint8_t palette0) {
     Palette p = ega_colours;
     auto level = [palette0](int strong_bit, int weak_bit) {
-        return static_cast<uint8_t>(((palette0 >> strong_bit) & 1) * 0xAA + ((palette0 >> weak_bit) & 1) * 0x55);
+        return static_cast<uint8_t>(((palette0 >> strong_bit) & 1) * 0xAA +
+                                    ((palette0 >> weak_bit) & 1) * 0x55);
     };
     p[0] = {level(2, 5), level(1, 4), level(0, 3)};
     return p;
@@ -60,7 +61,8 @@ int nearest_ega_colour(Rgb rgb) {
     int best = 0;
     int best_distance = 1 << 30;
     for (int c = 0; c < 16; ++c) {
-        const int dr = rgb.r - ega_colours[c].r, dg = rgb.g - ega_colours[c].g, db = rgb.b - ega_colours[c].b;
+        const int dr = rgb.r - ega_colours[c].r, dg = rgb.g - ega_colours[c].g,
+                  db = rgb.b - ega_colours[c].b;
         const int d = dr * dr + dg * dg + db * db;
         if (d < best_distance) {
             best = c;
@@ -72,11 +74,13 @@ int nearest_ega_colour(Rgb rgb) {
 
 IndexedImage raster_image(const PcState& state) {
     static const BitSpread spread;
-    IndexedImage image{raster_width, raster_height, std::vector<uint8_t>(raster_width * raster_height)};
+    IndexedImage image{raster_width, raster_height,
+                       std::vector<uint8_t>(raster_width * raster_height)};
     uint8_t* out = image.pixels.data();
     for (int i = 0; i < raster_plane_bytes; ++i, out += 8) {
         const uint64_t eight = spread.of[state.planes[0][i]] | spread.of[state.planes[1][i]] << 1 |
-                               spread.of[state.planes[2][i]] << 2 | spread.of[state.planes[3][i]] << 3;
+                               spread.of[state.planes[2][i]] << 2 |
+                               spread.of[state.planes[3][i]] << 3;
         std::memcpy(out, &eight, 8);
     }
     return image;

@@ -76,7 +76,8 @@ void sixel_encode(const IndexedImage& image, const Palette& palette, std::string
             }
         }
         // The band's commonest colour paints the whole band in one run; the others paint over it.
-        const int base = static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
+        const int base =
+            static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
         out += '#';
         append_int(out, base);
         append_run(out, static_cast<char>(63 + (1 << band_rows) - 1), w);

@@ -41,7 +41,8 @@ public:
         : fd_(fd),
           decoder_(options.decoder),
           diff_(options.render),
-          graphics_(method, options.render, {probe.replies.sixel_max_width, probe.replies.sixel_max_height}),
+          graphics_(method, options.render,
+                    {probe.replies.sixel_max_width, probe.replies.sixel_max_height}),
           replies_(probe.replies),
           keylog_(keylog) {
         start_ms_ = decoder_time_ms_ = now();
@@ -235,8 +236,10 @@ private:
     void log_graphics() {
         if (!keylog_) return;
         std::fprintf(keylog_, "%6llu graphics %s (DA1 %s, version \"%s\", kitty %s)\n",
-                     static_cast<unsigned long long>(now() - start_ms_), graphics_method_name(graphics_.method()),
-                     replies_.da1 ? "answered" : "unanswered", replies_.version.c_str(), replies_.kitty_ok ? "OK" : "no");
+                     static_cast<unsigned long long>(now() - start_ms_),
+                     graphics_method_name(graphics_.method()),
+                     replies_.da1 ? "answered" : "unanswered", replies_.version.c_str(),
+                     replies_.kitty_ok ? "OK" : "no");
     }
     void log_size() {
         if (keylog_) {
@@ -387,7 +390,8 @@ int terminal_start() {
     const std::string enter = enter_sequence(options.linux_console);
     [[maybe_unused]] const ssize_t n = ::write(fd, enter.data(), enter.size());
 
-    const GraphicsEnvironment graphics_env{options.linux_console, options.in_tmux, options.graphics};
+    const GraphicsEnvironment graphics_env{options.linux_console, options.in_tmux,
+                                           options.graphics};
     ProbeOutcome probe;
     if (graphics_query_wanted(graphics_env)) probe = graphics_probe(fd);
     const GraphicsMethod method = choose_graphics_method(graphics_env, probe.replies);

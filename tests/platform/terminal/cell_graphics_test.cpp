@@ -24,7 +24,8 @@ std::array<uint8_t, 16> identity() {
 IndexedImage picture(std::initializer_list<std::string_view> rows) {
     IndexedImage image{static_cast<int>(rows.begin()->size()), static_cast<int>(rows.size()), {}};
     for (std::string_view row : rows) {
-        for (char ch : row) image.pixels.push_back(static_cast<uint8_t>(ch <= '9' ? ch - '0' : ch - 'A' + 10));
+        for (char ch : row)
+            image.pixels.push_back(static_cast<uint8_t>(ch <= '9' ? ch - '0' : ch - 'A' + 10));
     }
     return image;
 }
@@ -40,11 +41,11 @@ TEST(CellArea, FourByThreeOfTheTerminal) {
         PixelSize cell;
         CellArea want;
     };
-    for (const Case& c : {Case{80, 25, {}, {67, 25}},            // cells taken as 1:2
+    for (const Case& c : {Case{80, 25, {}, {67, 25}},  // cells taken as 1:2
                           Case{80, 25, {10, 20}, {67, 25}},
-                          Case{80, 24, {9, 19}, {68, 24}},        // tmux's measured 720x456
+                          Case{80, 24, {9, 19}, {68, 24}},  // tmux's measured 720x456
                           Case{100, 25, {}, {67, 25}},
-                          Case{80, 60, {}, {80, 30}},             // a tall terminal: width decides
+                          Case{80, 60, {}, {80, 30}},  // a tall terminal: width decides
                           Case{0, 0, {}, {0, 0}}}) {
         EXPECT_EQ(cell_area(c.cols, c.rows, c.cell), c.want) << c.cols << "x" << c.rows;
     }
@@ -62,23 +63,30 @@ TEST(GraphicCells, QuadrantsTakeTheTwoCommonestColours) {
     ASSERT_EQ(cells.size(), 4u);
     EXPECT_EQ(cells[0], (GraphicCell{U'\u2598', 7, 0}));  // upper left
     EXPECT_EQ(cells[1], (GraphicCell{U' ', 0, 0}));
-    EXPECT_EQ(cells[2], (GraphicCell{U'\u2584', 4, 3}));  // lower half; a tie goes to the lower colour
+    EXPECT_EQ(cells[2],
+              (GraphicCell{U'\u2584', 4, 3}));  // lower half; a tie goes to the lower colour
     EXPECT_EQ(cells[3], (GraphicCell{U' ', 0, 0}));
 }
 
 // A third colour joins the one of the two that is not the background, so a crossing line stays.
 TEST(GraphicCells, AThirdColourJoinsTheNonBackgroundOne) {
-    EXPECT_EQ(cells_of(picture({"01", "02"}), CellShape::quadrant, 1, 1)[0], (GraphicCell{U'\u2590', 1, 0}));
-    EXPECT_EQ(cells_of(picture({"33", "05"}), CellShape::quadrant, 1, 1)[0], (GraphicCell{U'\u2596', 0, 3}));
+    EXPECT_EQ(cells_of(picture({"01", "02"}), CellShape::quadrant, 1, 1)[0],
+              (GraphicCell{U'\u2590', 1, 0}));
+    EXPECT_EQ(cells_of(picture({"33", "05"}), CellShape::quadrant, 1, 1)[0],
+              (GraphicCell{U'\u2596', 0, 3}));
 }
 
 // The Linux console has no bright paper: the bright colour goes into the ink where it can.
 TEST(GraphicCells, WithoutBrightPaperTheBrightColourIsInk) {
     const IndexedImage mostly_yellow = picture({"EE", "E1"});
-    EXPECT_EQ(cells_of(mostly_yellow, CellShape::quadrant, 1, 1)[0], (GraphicCell{U'\u2597', 1, 14}));
-    EXPECT_EQ(cells_of(mostly_yellow, CellShape::quadrant, 1, 1, false)[0], (GraphicCell{U'\u259B', 14, 1}));
-    EXPECT_EQ(cells_of(picture({"F", "1"}), CellShape::half, 1, 1, false)[0], (GraphicCell{U'\u2580', 15, 1}));
-    EXPECT_EQ(cells_of(picture({"2", "A"}), CellShape::half, 1, 1, false)[0], (GraphicCell{U'\u2584', 10, 2}));
+    EXPECT_EQ(cells_of(mostly_yellow, CellShape::quadrant, 1, 1)[0],
+              (GraphicCell{U'\u2597', 1, 14}));
+    EXPECT_EQ(cells_of(mostly_yellow, CellShape::quadrant, 1, 1, false)[0],
+              (GraphicCell{U'\u259B', 14, 1}));
+    EXPECT_EQ(cells_of(picture({"F", "1"}), CellShape::half, 1, 1, false)[0],
+              (GraphicCell{U'\u2580', 15, 1}));
+    EXPECT_EQ(cells_of(picture({"2", "A"}), CellShape::half, 1, 1, false)[0],
+              (GraphicCell{U'\u2584', 10, 2}));
 }
 
 TEST(GraphicCells, SextantAndBrailleCodepoints) {
@@ -87,16 +95,20 @@ TEST(GraphicCells, SextantAndBrailleCodepoints) {
         char32_t sextant;
     };
     // U+1FB00 counts the patterns in order but skips the left and right halves (21, 42).
-    for (const Case& c : {Case{1, 0x1FB00}, Case{20, 0x1FB13}, Case{21, 0x258C}, Case{22, 0x1FB14},
-                          Case{41, 0x1FB27}, Case{42, 0x2590}, Case{44, 0x1FB29}, Case{56, 0x1FB35}}) {
+    for (const Case& c :
+         {Case{1, 0x1FB00}, Case{20, 0x1FB13}, Case{21, 0x258C}, Case{22, 0x1FB14},
+          Case{41, 0x1FB27}, Case{42, 0x2590}, Case{44, 0x1FB29}, Case{56, 0x1FB35}}) {
         IndexedImage image{2, 3, std::vector<uint8_t>(6, 0)};
         for (int k = 0; k < 6; ++k) {
             if (c.mask & (1u << k)) image.pixels[k] = 9;
         }
-        EXPECT_EQ(cells_of(image, CellShape::sextant, 1, 1)[0], (GraphicCell{c.sextant, 9, 0})) << c.mask;
+        EXPECT_EQ(cells_of(image, CellShape::sextant, 1, 1)[0], (GraphicCell{c.sextant, 9, 0}))
+            << c.mask;
     }
-    EXPECT_EQ(cells_of(picture({"00", "00", "00", "05"}), CellShape::braille, 1, 1)[0], (GraphicCell{U'\u2880', 5, 0}));
-    EXPECT_EQ(cells_of(picture({"50", "05", "00", "00"}), CellShape::braille, 1, 1)[0], (GraphicCell{U'\u2811', 5, 0}));
+    EXPECT_EQ(cells_of(picture({"00", "00", "00", "05"}), CellShape::braille, 1, 1)[0],
+              (GraphicCell{U'\u2880', 5, 0}));
+    EXPECT_EQ(cells_of(picture({"50", "05", "00", "00"}), CellShape::braille, 1, 1)[0],
+              (GraphicCell{U'\u2811', 5, 0}));
 }
 
 class CellFrames : public ::testing::Test {
@@ -108,8 +120,8 @@ protected:
     }
 
     // Every cell of the picture as the oracle shows it, and blank beside it.
-    static void expect_shows(const VtermOracle& vt, const std::vector<GraphicCell>& cells, CellArea area,
-                             const CellOptions& options, const Palette& palette) {
+    static void expect_shows(const VtermOracle& vt, const std::vector<GraphicCell>& cells,
+                             CellArea area, const CellOptions& options, const Palette& palette) {
         int bad = 0;
         for (int r = 0; r < vt.rows() && bad < 5; ++r) {
             for (int c = 0; c < vt.cols() && bad < 5; ++c) {
@@ -117,7 +129,8 @@ protected:
                 if (r >= area.rows || c >= area.cols) {
                     if (vt.codepoint(r, c) != U' ' || !VTERM_COLOR_IS_DEFAULT_BG(&got.bg)) {
                         ++bad;
-                        ADD_FAILURE() << "cell " << r << "," << c << " beside the picture is not blank";
+                        ADD_FAILURE()
+                            << "cell " << r << "," << c << " beside the picture is not blank";
                     }
                     continue;
                 }
@@ -125,20 +138,23 @@ protected:
                 bool ok = vt.codepoint(r, c) == want.glyph;
                 if (options.truecolor) {
                     const Rgb& p = palette[want.paper];
-                    ok = ok && VTERM_COLOR_IS_RGB(&got.bg) && got.bg.rgb.red == p.r && got.bg.rgb.green == p.g &&
-                         got.bg.rgb.blue == p.b;
+                    ok = ok && VTERM_COLOR_IS_RGB(&got.bg) && got.bg.rgb.red == p.r &&
+                         got.bg.rgb.green == p.g && got.bg.rgb.blue == p.b;
                 } else {
                     const int paper = options.bright_paper ? want.paper : want.paper & 7;
-                    ok = ok && VTERM_COLOR_IS_INDEXED(&got.bg) && got.bg.indexed.idx == ansi_index(paper);
+                    ok = ok && VTERM_COLOR_IS_INDEXED(&got.bg) &&
+                         got.bg.indexed.idx == ansi_index(paper);
                     if (want.glyph != U' ') {
-                        ok = ok && VTERM_COLOR_IS_INDEXED(&got.fg) && got.fg.indexed.idx == ansi_index(want.ink);
+                        ok = ok && VTERM_COLOR_IS_INDEXED(&got.fg) &&
+                             got.fg.indexed.idx == ansi_index(want.ink);
                     }
                 }
                 if (!ok) {
                     ++bad;
                     ADD_FAILURE() << "cell " << r << "," << c << " shows U+" << std::hex
-                                  << uint32_t(vt.codepoint(r, c)) << " want U+" << uint32_t(want.glyph) << std::dec
-                                  << " ink " << int(want.ink) << " paper " << int(want.paper);
+                                  << uint32_t(vt.codepoint(r, c)) << " want U+"
+                                  << uint32_t(want.glyph) << std::dec << " ink " << int(want.ink)
+                                  << " paper " << int(want.paper);
                 }
             }
         }
@@ -166,8 +182,9 @@ TEST_F(CellFrames, FirstFrameDrawsThePictureThenOnlyChanges) {
         EXPECT_EQ(out.substr(0, 14), "\x1b[0m\x1b[?25l\x1b[2J");
         vt.write(out);
         const CellArea area = cell_area(80, 25, {});
-        expect_shows(vt, graphic_cells(raster_image(pc), c.options, area.cols, area.rows, identity()), area,
-                     c.options, palette);
+        expect_shows(vt,
+                     graphic_cells(raster_image(pc), c.options, area.cols, area.rows, identity()),
+                     area, c.options, palette);
 
         std::string again;
         graphics.render(raster_image(pc), palette, 80, 25, {}, again);
@@ -180,8 +197,9 @@ TEST_F(CellFrames, FirstFrameDrawsThePictureThenOnlyChanges) {
         EXPECT_GT(change.size(), 0u);
         EXPECT_LT(change.size(), 120u);
         vt.write(change);
-        expect_shows(vt, graphic_cells(raster_image(pc), c.options, area.cols, area.rows, identity()), area,
-                     c.options, palette);
+        expect_shows(vt,
+                     graphic_cells(raster_image(pc), c.options, area.cols, area.rows, identity()),
+                     area, c.options, palette);
     }
 }
 
@@ -197,7 +215,8 @@ TEST_F(CellFrames, BackgroundFollowsPaletteRegisterZero) {
     VtermOracle vt;
     vt.write(blue);
     const CellArea area = cell_area(80, 25, {});
-    const auto cells = graphic_cells(raster_image(pc), CellOptions{}, area.cols, area.rows, identity());
+    const auto cells =
+        graphic_cells(raster_image(pc), CellOptions{}, area.cols, area.rows, identity());
     int background = 0;
     for (int r = 0; r < area.rows; ++r) {
         for (int c = 0; c < area.cols; ++c) {

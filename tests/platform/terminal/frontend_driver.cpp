@@ -93,7 +93,9 @@ void animate_bar() {
     for (;;) {
         const uint64_t ms = pc_clock().now_ms() - start;
         const int upto = ms >= 1000 ? raster_width : static_cast<int>(ms * raster_width / 1000);
-        for (; drawn < upto; ++drawn) gr_line(static_cast<int16_t>(drawn), 470, static_cast<int16_t>(drawn), 475, 15);
+        for (; drawn < upto; ++drawn) {
+            gr_line(static_cast<int16_t>(drawn), 470, static_cast<int16_t>(drawn), 475, 15);
+        }
         if (drawn == raster_width) return;
         pc_poll_key();
         pc_idle();

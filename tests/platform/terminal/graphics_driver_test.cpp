@@ -22,7 +22,8 @@
 namespace tambrix {
 namespace {
 
-const std::string xterm_vt340_replies = "\x1bP>|XTerm(379)\x1b\\\x1b[?2;0;800;500S\x1b[?63;1;2;4;6;9;15;16;22;28c";
+const std::string xterm_vt340_replies =
+    "\x1bP>|XTerm(379)\x1b\\\x1b[?2;0;800;500S\x1b[?63;1;2;4;6;9;15;16;22;28c";
 
 struct ShownCell {
     char32_t ch;
@@ -36,8 +37,10 @@ std::vector<ShownCell> text_screen(const VtermOracle& vt) {
     for (int r = 0; r < text_rows; ++r) {
         for (int c = 0; c < text_cols; ++c) {
             const VTermScreenCell cell = vt.cell(r, c);
-            cells.push_back({vt.codepoint(r, c), VTERM_COLOR_IS_INDEXED(&cell.fg) ? cell.fg.indexed.idx : -1,
-                             VTERM_COLOR_IS_INDEXED(&cell.bg) ? cell.bg.indexed.idx : -1, cell.attrs.blink != 0});
+            cells.push_back({vt.codepoint(r, c),
+                             VTERM_COLOR_IS_INDEXED(&cell.fg) ? cell.fg.indexed.idx : -1,
+                             VTERM_COLOR_IS_INDEXED(&cell.bg) ? cell.bg.indexed.idx : -1,
+                             cell.attrs.blink != 0});
         }
     }
     return cells;
@@ -52,7 +55,8 @@ protected:
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
             setsid();
-            const int fd = open(pty_.slave_name().c_str(), O_RDWR);  // becomes the controlling terminal
+            const int fd =
+                open(pty_.slave_name().c_str(), O_RDWR);  // becomes the controlling terminal
             if (fd < 0) _exit(126);
             for (int i = 0; i < 3; ++i) dup2(fd, i);
             if (fd > 2) close(fd);
@@ -76,7 +80,9 @@ protected:
         using clock = std::chrono::steady_clock;
         const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
         while (!done()) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now())
+                    .count();
             if (left <= 0) return false;
             pollfd p{pty_.master(), POLLIN, 0};
             if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
@@ -96,7 +102,8 @@ protected:
         // Nothing is drawn until the burst is answered.
         ASSERT_TRUE(read_until([&] { return seen_after(0, graphics_query()); }));
         pty_.type(xterm_vt340_replies);
-        ASSERT_TRUE(read_until([&] { return vt_.row_text(4).find("last key: none") != std::string::npos; }));
+        ASSERT_TRUE(read_until(
+            [&] { return vt_.row_text(4).find("last key: none") != std::string::npos; }));
         ASSERT_TRUE(read_until([&] { return seen_after(0, "\x1b[?25h"); }));
     }
     // The sixel strings sent since `from`, whole.
@@ -118,7 +125,8 @@ protected:
                 reaped_ = true;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
-            read_until([] { return false; }, 10);  // keeps the pty drained, so the restore is written
+            read_until([] { return false; },
+                       10);  // keeps the pty drained, so the restore is written
             usleep(10000);
         }
         return -1;
@@ -157,9 +165,12 @@ TEST_F(DriverOnPty, PlotGoesOutAsSixelAndTheTextScreenComesBack) {
         TempDir dir;
         const auto decoded = decode_sixel(sixel, dir.path().string());
         ASSERT_TRUE(decoded.has_value());
-        EXPECT_EQ(pixels_off_by_more_than_one(*decoded, raster_image(pc), raster_palette(pc.video.palette0)), 0);
+        EXPECT_EQ(pixels_off_by_more_than_one(*decoded, raster_image(pc),
+                                              raster_palette(pc.video.palette0)),
+                  0);
     } else {
-        std::cout << "sixel2png not installed (libsixel-bin): the decoded picture is not compared\n";
+        std::cout
+            << "sixel2png not installed (libsixel-bin): the decoded picture is not compared\n";
     }
 
     pty_.type("x");  // ends the plot
@@ -169,8 +180,9 @@ TEST_F(DriverOnPty, PlotGoesOutAsSixelAndTheTextScreenComesBack) {
     for (std::size_t i = 0; i < before.size(); ++i) {
         if (before[i] == after[i]) continue;
         if (++differing <= 5) {
-            ADD_FAILURE() << "cell " << i / text_cols << "," << i % text_cols << " is U+" << std::hex
-                          << uint32_t(after[i].ch) << " was U+" << uint32_t(before[i].ch);
+            ADD_FAILURE() << "cell " << i / text_cols << "," << i % text_cols << " is U+"
+                          << std::hex << uint32_t(after[i].ch) << " was U+"
+                          << uint32_t(before[i].ch);
         }
     }
     EXPECT_TRUE(vt_.cursor_visible);

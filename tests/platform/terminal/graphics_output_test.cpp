@@ -27,7 +27,9 @@ std::string present(GraphicsOutput& g, const PcState& s, uint64_t ms, bool befor
     return out;
 }
 
-bool starts_with(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+bool starts_with(const std::string& s, const std::string& prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
 
 // Polling at 60 Hz with the raster changing every time: ten frames a second. A key wait gets
 // the latest raster at once; an unchanged raster sends nothing.
@@ -68,7 +70,8 @@ TEST(GraphicsOutput, KittyImageIsDeletedOnLeaving) {
     g.leave(out);
     EXPECT_EQ(out, "");  // nothing shown yet
     const std::string frame = present(g, *s, 0, true);
-    EXPECT_TRUE(starts_with(frame, clear_first + "\x1b[H\x1b_Ga=T,f=24,o=z,s=640,v=480,i=1868,q=2,C=1,"));
+    EXPECT_TRUE(
+        starts_with(frame, clear_first + "\x1b[H\x1b_Ga=T,f=24,o=z,s=640,v=480,i=1868,q=2,C=1,"));
     g.leave(out);
     EXPECT_EQ(out, kitty_delete());
     EXPECT_TRUE(g.pending(*s));  // back in graphics mode, the picture goes out again
@@ -92,7 +95,11 @@ TEST(GraphicsOutput, BitmapSizeFromTheAreaTheLimitOrAGuess) {
              Case{"xterm", GraphicsMethod::sixel, {}, xterm_size, {640, 480}},
              Case{"unknown area: 8x16 cells", GraphicsMethod::sixel, {}, {80, 25, {}}, {512, 384}},
              Case{"sixel limit", GraphicsMethod::sixel, {600, 450}, xterm_size, {600, 450}},
-             Case{"kitty has no sixel limit", GraphicsMethod::kitty, {600, 450}, xterm_size, {640, 480}},
+             Case{"kitty has no sixel limit",
+                  GraphicsMethod::kitty,
+                  {600, 450},
+                  xterm_size,
+                  {640, 480}},
          }) {
         GraphicsOutput g(c.method, RenderOptions{}, c.limit);
         EXPECT_EQ(g.bitmap_size_for(c.size), c.want) << c.name;
@@ -109,7 +116,8 @@ TEST(GraphicsOutput, CellMethodsDrawCells) {
     RenderOptions console;
     console.linux_console = true;
     // Block elements are U+2580-259F (UTF-8 E2 96 ..), braille from U+2800 (E2 A0 ..).
-    for (const Case& c : {Case{GraphicsMethod::quad, {}, "\xe2\x96"}, Case{GraphicsMethod::half, console, "\xe2\x96"},
+    for (const Case& c : {Case{GraphicsMethod::quad, {}, "\xe2\x96"},
+                          Case{GraphicsMethod::half, console, "\xe2\x96"},
                           Case{GraphicsMethod::braille, {}, "\xe2\xa0"}}) {
         GraphicsOutput g(c.method, c.render);
         const std::string out = present(g, *s, 0, true);

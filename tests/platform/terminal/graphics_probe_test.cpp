@@ -12,14 +12,17 @@ namespace tambrix {
 namespace {
 
 // The replies measured from each terminal, in the order they answer the burst.
-const std::string xterm_vt340 = "\x1bP>|XTerm(379)\x1b\\\x1b[?2;0;800;500S\x1b[?63;1;2;4;6;9;15;16;22;28c";
-const std::string xterm_plain = "\x1bP>|XTerm(379)\x1b\\\x1b[?2;3S\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+const std::string xterm_vt340 =
+    "\x1bP>|XTerm(379)\x1b\\\x1b[?2;0;800;500S\x1b[?63;1;2;4;6;9;15;16;22;28c";
+const std::string xterm_plain =
+    "\x1bP>|XTerm(379)\x1b\\\x1b[?2;3S\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 const std::string kitty = "\x1b_Gi=31;OK\x1b\\\x1bP>|kitty(0.26.5)\x1b\\\x1b[6;20;9t\x1b[?62;c";
 const std::string vte = "\x1b[?1;1S\x1b[?65;1;9c";
 const std::string tmux = "\x1bP>|tmux 3.3a\x1b\\\x1b[?1;2c";
 
 TEST(GraphicsQuery, OneBurstWithDa1Last) {
-    EXPECT_EQ(graphics_query(), "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[>0q\x1b[?2;1;0S\x1b[16t\x1b[c");
+    EXPECT_EQ(graphics_query(),
+              "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[>0q\x1b[?2;1;0S\x1b[16t\x1b[c");
 }
 
 TEST(ReplyScanner, RepliesOfEachTerminal) {
@@ -30,18 +33,32 @@ TEST(ReplyScanner, RepliesOfEachTerminal) {
         std::string input;
     };
     const std::vector<Case> cases = {
-        {"xterm -ti vt340", {xterm_vt340}, {true, {63, 1, 2, 4, 6, 9, 15, 16, 22, 28}, false, "XTerm(379)", 800, 500, 0, 0}, ""},
-        {"xterm", {xterm_plain}, {true, {64, 1, 2, 6, 9, 15, 16, 17, 18, 21, 22, 28}, false, "XTerm(379)", 0, 0, 0, 0}, ""},
+        {"xterm -ti vt340",
+         {xterm_vt340},
+         {true, {63, 1, 2, 4, 6, 9, 15, 16, 22, 28}, false, "XTerm(379)", 800, 500, 0, 0},
+         ""},
+        {"xterm",
+         {xterm_plain},
+         {true, {64, 1, 2, 6, 9, 15, 16, 17, 18, 21, 22, 28}, false, "XTerm(379)", 0, 0, 0, 0},
+         ""},
         {"kitty", {kitty}, {true, {62, -1}, true, "kitty(0.26.5)", 0, 0, 9, 20}, ""},
         {"VTE", {vte}, {true, {65, 1, 9}, false, "", 0, 0, 0, 0}, ""},
         {"tmux", {tmux}, {true, {1, 2}, false, "tmux 3.3a", 0, 0, 0, 0}, ""},
         // Replies cut anywhere by the reads are put back together.
-        {"split", {"\x1b_Gi=31;O", "K\x1b", "\\\x1b[6;2", "0;9t\x1b[?6", "2;c"}, {true, {62, -1}, true, "", 0, 0, 9, 20}, ""},
+        {"split",
+         {"\x1b_Gi=31;O", "K\x1b", "\\\x1b[6;2", "0;9t\x1b[?6", "2;c"},
+         {true, {62, -1}, true, "", 0, 0, 9, 20},
+         ""},
         // Keys typed meanwhile stay, in order; what comes after DA1 is typing too.
-        {"keys between", {"x\x1b_Gi=31;OK\x1b\\\x1b[A\xc3\xa9", "\x1b[?62;cq\x1b"},
-         {true, {62, -1}, true, "", 0, 0, 0, 0}, "x\x1b[A\xc3\xa9q\x1b"},
+        {"keys between",
+         {"x\x1b_Gi=31;OK\x1b\\\x1b[A\xc3\xa9", "\x1b[?62;cq\x1b"},
+         {true, {62, -1}, true, "", 0, 0, 0, 0},
+         "x\x1b[A\xc3\xa9q\x1b"},
         // A secondary DA (">") is no sentinel; a kitty error is no OK.
-        {"not the sentinel", {"\x1b[>1;10;0c\x1b_Gi=31;EINVAL:bad\x1b\\"}, {false, {}, false, "", 0, 0, 0, 0}, "\x1b[>1;10;0c"},
+        {"not the sentinel",
+         {"\x1b[>1;10;0c\x1b_Gi=31;EINVAL:bad\x1b\\"},
+         {false, {}, false, "", 0, 0, 0, 0},
+         "\x1b[>1;10;0c"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,15 +108,25 @@ TEST(GraphicsMethodChoice, ByEnvironmentAndReplies) {
              Case{"xterm", plain, xterm_plain, GraphicsMethod::quad},
              Case{"kitty", plain, kitty, GraphicsMethod::kitty},
              Case{"VTE", plain, vte, GraphicsMethod::quad},
-             Case{"tmux by XTVERSION", plain, "\x1bP>|tmux 3.4\x1b\\\x1b[?1;2;4c", GraphicsMethod::quad},
+             Case{"tmux by XTVERSION", plain, "\x1bP>|tmux 3.4\x1b\\\x1b[?1;2;4c",
+                  GraphicsMethod::quad},
              Case{"tmux by TMUX", in_tmux, xterm_vt340, GraphicsMethod::quad},
              Case{"42 is not 4", plain, "\x1b[?62;42;22c", GraphicsMethod::quad},
              Case{"4 last", plain, "\x1b[?62;22;4c", GraphicsMethod::sixel},
              Case{"no answer", plain, "", GraphicsMethod::quad},
              Case{"Linux console", console, "", GraphicsMethod::half},
-             Case{"forced braille", {false, false, GraphicsMethod::braille}, kitty, GraphicsMethod::braille},
-             Case{"forced sixel in tmux", {false, true, GraphicsMethod::sixel}, tmux, GraphicsMethod::sixel},
-             Case{"forced quad on the console", {true, false, GraphicsMethod::quad}, "", GraphicsMethod::quad},
+             Case{"forced braille",
+                  {false, false, GraphicsMethod::braille},
+                  kitty,
+                  GraphicsMethod::braille},
+             Case{"forced sixel in tmux",
+                  {false, true, GraphicsMethod::sixel},
+                  tmux,
+                  GraphicsMethod::sixel},
+             Case{"forced quad on the console",
+                  {true, false, GraphicsMethod::quad},
+                  "",
+                  GraphicsMethod::quad},
          }) {
         EXPECT_EQ(choose_graphics_method(c.env, replies_of(c.replies)), c.want) << c.name;
     }
@@ -107,10 +134,10 @@ TEST(GraphicsMethodChoice, ByEnvironmentAndReplies) {
 
 TEST(GraphicsMethodChoice, QueriesOnlyWhereTheyCanChangeSomething) {
     EXPECT_TRUE(graphics_query_wanted({}));
-    EXPECT_FALSE(graphics_query_wanted({true, false, GraphicsMethod::none}));   // may print APC text
+    EXPECT_FALSE(graphics_query_wanted({true, false, GraphicsMethod::none}));  // may print APC text
     EXPECT_FALSE(graphics_query_wanted({true, false, GraphicsMethod::sixel}));
-    EXPECT_FALSE(graphics_query_wanted({false, true, GraphicsMethod::none}));   // tmux: cells anyway
-    EXPECT_TRUE(graphics_query_wanted({false, true, GraphicsMethod::kitty}));   // for the pixel size
+    EXPECT_FALSE(graphics_query_wanted({false, true, GraphicsMethod::none}));  // tmux: cells anyway
+    EXPECT_TRUE(graphics_query_wanted({false, true, GraphicsMethod::kitty}));  // for the pixel size
     EXPECT_FALSE(graphics_query_wanted({false, false, GraphicsMethod::half}));
 }
 
@@ -134,8 +161,8 @@ TEST(GraphicsProbe, OnAPseudoTerminal) {
         bool answered;
         std::string input;
     };
-    for (const Case& c : {Case{"xterm answers", "j" + xterm_vt340, true, "j"}, Case{"silent", "", false, ""},
-                          Case{"only keys", "abc", false, "abc"}}) {
+    for (const Case& c : {Case{"xterm answers", "j" + xterm_vt340, true, "j"},
+                          Case{"silent", "", false, ""}, Case{"only keys", "abc", false, "abc"}}) {
         SCOPED_TRACE(c.name);
         PseudoTerminal pty;
         ASSERT_TRUE(pty.ok());
@@ -144,7 +171,8 @@ TEST(GraphicsProbe, OnAPseudoTerminal) {
         pty.type(c.answer);
         const auto start = clock::now();
         const ProbeOutcome outcome = graphics_probe(fd, 200);
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - start).count();
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - start).count();
         EXPECT_EQ(outcome.replies.da1, c.answered);
         EXPECT_EQ(outcome.input, c.input);
         if (c.answered) {

@@ -39,12 +39,18 @@ std::vector<uint8_t> base64_decode(const std::string& s) {
     int bits = 0;
     for (char ch : s) {
         int v;
-        if (ch >= 'A' && ch <= 'Z') v = ch - 'A';
-        else if (ch >= 'a' && ch <= 'z') v = ch - 'a' + 26;
-        else if (ch >= '0' && ch <= '9') v = ch - '0' + 52;
-        else if (ch == '+') v = 62;
-        else if (ch == '/') v = 63;
-        else break;  // padding
+        if (ch >= 'A' && ch <= 'Z')
+            v = ch - 'A';
+        else if (ch >= 'a' && ch <= 'z')
+            v = ch - 'a' + 26;
+        else if (ch >= '0' && ch <= '9')
+            v = ch - '0' + 52;
+        else if (ch == '+')
+            v = 62;
+        else if (ch == '/')
+            v = 63;
+        else
+            break;  // padding
         acc = acc << 6 | static_cast<uint32_t>(v);
         bits += 6;
         if (bits >= 8) {
@@ -56,8 +62,12 @@ std::vector<uint8_t> base64_decode(const std::string& s) {
 }
 
 TEST(Base64, StandardAlphabetWithPadding) {
-    for (const auto& [plain, coded] : {std::pair<std::string, std::string>{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="},
-                                       {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe", "//4="}}) {
+    for (const auto& [plain, coded] : {std::pair<std::string, std::string>{"", ""},
+                                       {"f", "Zg=="},
+                                       {"fo", "Zm8="},
+                                       {"foo", "Zm9v"},
+                                       {"foobar", "Zm9vYmFy"},
+                                       {"\xff\xfe", "//4="}}) {
         std::string out;
         base64_append(reinterpret_cast<const uint8_t*>(plain.data()), plain.size(), out);
         EXPECT_EQ(out, coded) << plain;
@@ -76,7 +86,8 @@ TEST(KittyEncoder, ChunksUnpackToTheImage) {
     std::mt19937 rng(7);
     for (const Case& c : {Case{"noisy", 320, 240, true, 10}, Case{"flat", 64, 48, false, 1}}) {
         SCOPED_TRACE(c.name);
-        IndexedImage image{c.width, c.height, std::vector<uint8_t>(static_cast<std::size_t>(c.width) * c.height, 2)};
+        IndexedImage image{c.width, c.height,
+                           std::vector<uint8_t>(static_cast<std::size_t>(c.width) * c.height, 2)};
         if (c.noisy) {
             for (uint8_t& p : image.pixels) p = static_cast<uint8_t>(rng() % 16);
         }
@@ -85,8 +96,9 @@ TEST(KittyEncoder, ChunksUnpackToTheImage) {
         kitty_encode(image, palette, out);
         const std::vector<Chunk> chunks = chunks_of(out);
         ASSERT_GE(chunks.size(), c.min_chunks);
-        EXPECT_EQ(chunks[0].keys, "a=T,f=24,o=z,s=" + std::to_string(c.width) + ",v=" + std::to_string(c.height) +
-                                      ",i=1868,q=2,C=1," + (chunks.size() > 1 ? "m=1" : "m=0"));
+        EXPECT_EQ(chunks[0].keys, "a=T,f=24,o=z,s=" + std::to_string(c.width) +
+                                      ",v=" + std::to_string(c.height) + ",i=1868,q=2,C=1," +
+                                      (chunks.size() > 1 ? "m=1" : "m=0"));
         std::string all;
         for (std::size_t i = 0; i < chunks.size(); ++i) {
             if (i > 0) {
@@ -101,7 +113,8 @@ TEST(KittyEncoder, ChunksUnpackToTheImage) {
         const std::vector<uint8_t> packed = base64_decode(all);
         std::vector<uint8_t> rgb(image.pixels.size() * 3);
         uLongf length = static_cast<uLongf>(rgb.size());
-        ASSERT_EQ(uncompress(rgb.data(), &length, packed.data(), static_cast<uLong>(packed.size())), Z_OK);
+        ASSERT_EQ(uncompress(rgb.data(), &length, packed.data(), static_cast<uLong>(packed.size())),
+                  Z_OK);
         ASSERT_EQ(length, rgb.size());
         for (std::size_t i = 0; i < image.pixels.size(); ++i) {
             const Rgb& want = palette[image.pixels[i]];

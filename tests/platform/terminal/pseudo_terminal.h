@@ -55,18 +55,22 @@ public:
     }
     // Reads what the slave side wrote, appending to `seen`, until `until` appears in it after
     // `from` or timeout_ms pass. True when it appeared.
-    bool read_until(std::string& seen, std::string_view until, int timeout_ms, std::size_t from = 0) const {
+    bool read_until(std::string& seen, std::string_view until, int timeout_ms,
+                    std::size_t from = 0) const {
         using clock = std::chrono::steady_clock;
         const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
         for (;;) {
             if (seen.find(until, from) != std::string::npos) return true;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now())
+                    .count();
             if (left <= 0) return false;
             pollfd p{master_, POLLIN, 0};
             if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
             char buf[65536];
             const ssize_t n = read(master_, buf, sizeof buf);
-            if (n <= 0) return seen.find(until, from) != std::string::npos;  // the slave side closed
+            if (n <= 0)
+                return seen.find(until, from) != std::string::npos;  // the slave side closed
             seen.append(buf, static_cast<std::size_t>(n));
         }
     }

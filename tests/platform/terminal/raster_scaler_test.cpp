@@ -12,7 +12,8 @@ namespace {
 IndexedImage picture(std::initializer_list<std::string_view> rows) {
     IndexedImage image{static_cast<int>(rows.begin()->size()), static_cast<int>(rows.size()), {}};
     for (std::string_view row : rows) {
-        for (char ch : row) image.pixels.push_back(static_cast<uint8_t>(ch <= '9' ? ch - '0' : ch - 'A' + 10));
+        for (char ch : row)
+            image.pixels.push_back(static_cast<uint8_t>(ch <= '9' ? ch - '0' : ch - 'A' + 10));
     }
     return image;
 }
@@ -33,7 +34,8 @@ TEST(RasterPalette, PaletteZeroPicksTheBackground) {
     };
     // rgbRGB: bits 0-2 are blue, green, red at two thirds, bits 3-5 the same at one third.
     for (const Case& c : {Case{0x00, {0, 0, 0}}, Case{0x01, {0, 0, 0xAA}}, Case{0x04, {0xAA, 0, 0}},
-                          Case{0x14, {0xAA, 0x55, 0}}, Case{0x38, {0x55, 0x55, 0x55}}, Case{0x3F, {0xFF, 0xFF, 0xFF}}}) {
+                          Case{0x14, {0xAA, 0x55, 0}}, Case{0x38, {0x55, 0x55, 0x55}},
+                          Case{0x3F, {0xFF, 0xFF, 0xFF}}}) {
         const Palette p = raster_palette(c.palette0);
         EXPECT_EQ(p[0], c.rgb) << int(c.palette0);
         EXPECT_EQ(p[6], (Rgb{0xAA, 0x55, 0x00}));  // the other colours stay EGA's
@@ -47,7 +49,8 @@ TEST(RasterPalette, PaletteZeroPicksTheBackground) {
 
 TEST(RasterImage, PlanesGiveOneColourBitEach) {
     auto s = std::make_unique<PcState>();
-    // Pixel 0 of row 0 is colour 5 (planes 0 and 2); pixel 7 colour 8; pixel 639 of row 479 colour 15.
+    // Pixel 0 of row 0 is colour 5 (planes 0 and 2); pixel 7 colour 8; pixel 639 of row 479
+    // colour 15.
     s->planes[0][0] = 0x80;
     s->planes[2][0] = 0x80;
     s->planes[3][0] = 0x01;
@@ -72,11 +75,11 @@ TEST(BitmapSize, LargestFourByThreeAboveTheBottomRow) {
         PixelSize want;
     };
     for (const Case& c : {
-             Case{{804, 504}, 25, {}, {640, 480}},         // xterm -fs 12: 1:1 in 24 rows
-             Case{{800, 500}, 25, {}, {640, 480}},         // the same area, as XTSMGRAPHICS says it
-             Case{{720, 500}, 25, {}, {640, 480}},         // kitty's 9 x 20 cells
-             Case{{640, 400}, 25, {}, {512, 384}},         // 8 x 16 cells: scaled down
-             Case{{1920, 1080}, 40, {}, {1280, 960}},      // twice, not 1.4 times
+             Case{{804, 504}, 25, {}, {640, 480}},     // xterm -fs 12: 1:1 in 24 rows
+             Case{{800, 500}, 25, {}, {640, 480}},     // the same area, as XTSMGRAPHICS says it
+             Case{{720, 500}, 25, {}, {640, 480}},     // kitty's 9 x 20 cells
+             Case{{640, 400}, 25, {}, {512, 384}},     // 8 x 16 cells: scaled down
+             Case{{1920, 1080}, 40, {}, {1280, 960}},  // twice, not 1.4 times
              Case{{1500, 1200}, 40, {}, {1280, 960}},
              Case{{1920, 1080}, 40, {1000, 1000}, {640, 480}},  // the terminal's sixel limit
              Case{{1920, 1080}, 40, {600, 1000}, {600, 450}},

@@ -17,7 +17,9 @@ const std::string ega_registers =
     "#8;2;33;33;33#9;2;33;33;100#10;2;33;100;33#11;2;33;100;100#12;2;100;33;33#13;2;100;33;100"
     "#14;2;100;100;33#15;2;100;100;100";
 
-IndexedImage image_of(int width, int height, std::vector<uint8_t> pixels) { return {width, height, std::move(pixels)}; }
+IndexedImage image_of(int width, int height, std::vector<uint8_t> pixels) {
+    return {width, height, std::move(pixels)};
+}
 
 std::string encode(const IndexedImage& image, uint8_t palette0 = 0) {
     std::string out;
@@ -26,7 +28,8 @@ std::string encode(const IndexedImage& image, uint8_t palette0 = 0) {
 }
 
 TEST(SixelEncoder, PercentLevels) {
-    for (const auto& [level, percent] : {std::pair{0x00, 0}, {0x55, 33}, {0xAA, 67}, {0xFF, 100}, {0x80, 50}}) {
+    for (const auto& [level, percent] :
+         {std::pair{0x00, 0}, {0x55, 33}, {0xAA, 67}, {0xFF, 100}, {0x80, 50}}) {
         EXPECT_EQ(sixel_percent(static_cast<uint8_t>(level)), percent) << level;
     }
 }
@@ -46,7 +49,8 @@ TEST(SixelEncoder, BandsAndPassesOfASmallImage) {
         2, 0, 0,
     });
     // clang-format on
-    EXPECT_EQ(encode(image), "\x1bP0;1;0q\"1;1;3;7" + ega_registers + "#0~~~$#1?@@-#0@@@$#2@\x1b\\");
+    EXPECT_EQ(encode(image),
+              "\x1bP0;1;0q\"1;1;3;7" + ega_registers + "#0~~~$#1?@@-#0@@@$#2@\x1b\\");
 }
 
 TEST(SixelEncoder, RunsOfFourOrMoreAreCounted) {
@@ -85,7 +89,8 @@ TEST_F(TypicalPlot, SixelFitsInFortyKilobytes) {
 
 // The independent decoder gives back every pixel, within the percent registers' rounding.
 TEST_F(TypicalPlot, SixelDecodesBackToTheRaster) {
-    if (*sixel2png_path() == 0) GTEST_SKIP() << "sixel2png not installed (Debian package libsixel-bin)";
+    if (*sixel2png_path() == 0)
+        GTEST_SKIP() << "sixel2png not installed (Debian package libsixel-bin)";
     struct Case {
         const char* name;
         uint8_t palette0;
@@ -93,9 +98,10 @@ TEST_F(TypicalPlot, SixelDecodesBackToTheRaster) {
     };
     const IndexedImage raster = raster_image(pc);
     TempDir dir;
-    for (const Case& c : {Case{"as drawn", 0, {640, 480}}, Case{"blue background", 0x01, {640, 480}},
-                          Case{"downscaled", 0, {512, 384}}, Case{"upscaled", 0x3F, {1280, 960}},
-                          Case{"odd size", 0x24, {203, 151}}}) {
+    for (const Case& c :
+         {Case{"as drawn", 0, {640, 480}}, Case{"blue background", 0x01, {640, 480}},
+          Case{"downscaled", 0, {512, 384}}, Case{"upscaled", 0x3F, {1280, 960}},
+          Case{"odd size", 0x24, {203, 151}}}) {
         SCOPED_TRACE(c.name);
         const IndexedImage image = scale_image(raster, c.size.width, c.size.height);
         const auto decoded = decode_sixel(encode(image, c.palette0), dir.path().string());

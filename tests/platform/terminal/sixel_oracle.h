@@ -30,8 +30,9 @@ inline std::optional<RgbImage> read_png(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     const std::string f{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     auto u32 = [&f](std::size_t at) {
-        return static_cast<uint32_t>(static_cast<uint8_t>(f[at]) << 24 | static_cast<uint8_t>(f[at + 1]) << 16 |
-                                     static_cast<uint8_t>(f[at + 2]) << 8 | static_cast<uint8_t>(f[at + 3]));
+        return static_cast<uint32_t>(
+            static_cast<uint8_t>(f[at]) << 24 | static_cast<uint8_t>(f[at + 1]) << 16 |
+            static_cast<uint8_t>(f[at + 2]) << 8 | static_cast<uint8_t>(f[at + 3]));
     };
     if (f.size() < 8 || f.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return std::nullopt;
     RgbImage image;
@@ -56,7 +57,8 @@ inline std::optional<RgbImage> read_png(const std::string& path) {
         at += 12 + length;
     }
     const int channels = type == 0 ? 1 : type == 2 ? 3 : type == 3 ? 1 : type == 6 ? 4 : 0;
-    if (depth != 8 || channels == 0 || interlace != 0 || image.width <= 0 || image.height <= 0) return std::nullopt;
+    if (depth != 8 || channels == 0 || interlace != 0 || image.width <= 0 || image.height <= 0)
+        return std::nullopt;
     const std::size_t stride = static_cast<std::size_t>(image.width) * channels;
     std::vector<uint8_t> raw((stride + 1) * image.height);
     uLongf raw_length = static_cast<uLongf>(raw.size());
@@ -77,16 +79,26 @@ inline std::optional<RgbImage> read_png(const std::string& path) {
             const int c = up && i >= static_cast<std::size_t>(channels) ? up[i - channels] : 0;
             int predicted = 0;
             switch (filter) {
-                case 0: predicted = 0; break;
-                case 1: predicted = a; break;
-                case 2: predicted = b; break;
-                case 3: predicted = (a + b) / 2; break;
+                case 0:
+                    predicted = 0;
+                    break;
+                case 1:
+                    predicted = a;
+                    break;
+                case 2:
+                    predicted = b;
+                    break;
+                case 3:
+                    predicted = (a + b) / 2;
+                    break;
                 case 4: {
-                    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
+                              pc = std::abs(p - c);
                     predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
                     break;
                 }
-                default: return std::nullopt;
+                default:
+                    return std::nullopt;
             }
             row[i] = static_cast<uint8_t>(src[i] + predicted);
         }
@@ -96,7 +108,8 @@ inline std::optional<RgbImage> read_png(const std::string& path) {
         const uint8_t* p = &rows[i * channels];
         if (type == 3) {
             if (p[0] * 3u + 2 >= plte.size()) return std::nullopt;
-            image.pixels[i] = {static_cast<uint8_t>(plte[p[0] * 3]), static_cast<uint8_t>(plte[p[0] * 3 + 1]),
+            image.pixels[i] = {static_cast<uint8_t>(plte[p[0] * 3]),
+                               static_cast<uint8_t>(plte[p[0] * 3 + 1]),
                                static_cast<uint8_t>(plte[p[0] * 3 + 2])};
         } else if (type == 0) {
             image.pixels[i] = {p[0], p[0], p[0]};
@@ -112,21 +125,24 @@ inline std::optional<RgbImage> decode_sixel(const std::string& sixel, const std:
     const std::string in = dir + "/frame.six", out = dir + "/frame.png";
     std::ofstream(in, std::ios::binary) << sixel;
     std::remove(out.c_str());
-    const std::string command = std::string(sixel2png_path()) + " -i '" + in + "' -o '" + out + "' 2>/dev/null";
+    const std::string command =
+        std::string(sixel2png_path()) + " -i '" + in + "' -o '" + out + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0) return std::nullopt;
     return read_png(out);
 }
 
 // Pixels whose colour differs from the indexed image's by more than one level in a channel
 // (sixel registers hold percent, so 0xAA comes back as 171).
-inline int pixels_off_by_more_than_one(const RgbImage& got, const IndexedImage& want, const Palette& palette) {
+inline int pixels_off_by_more_than_one(const RgbImage& got, const IndexedImage& want,
+                                       const Palette& palette) {
     if (got.width != want.width || got.height != want.height) return -1;
     int off = 0;
     for (int y = 0; y < want.height; ++y) {
         for (int x = 0; x < want.width; ++x) {
             const Rgb& g = got.at(x, y);
             const Rgb& w = palette[want.at(x, y)];
-            if (std::abs(g.r - w.r) > 1 || std::abs(g.g - w.g) > 1 || std::abs(g.b - w.b) > 1) ++off;
+            if (std::abs(g.r - w.r) > 1 || std::abs(g.g - w.g) > 1 || std::abs(g.b - w.b) > 1)
+                ++off;
         }
     }
     return off;

@@ -56,7 +56,8 @@ TEST(TerminalSequences, EnterAndRestoreInTheirOrder) {
     EXPECT_NE(console.find("\x1b[H\x1b[2J"), std::string::npos);
     // With kitty graphics in use, the image goes before the main screen comes back.
     EXPECT_EQ(restore_sequence(false, true),
-              "\x18\x1b\\\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b_Ga=d,d=I,i=1868,q=2\x1b\\\x1b[?1036l\x1b[?1049l");
+              "\x18\x1b\\\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b_Ga=d,d=I,i=1868,q=2\x1b\\"
+              "\x1b[?1036l\x1b[?1049l");
 }
 
 // The restore routine on a pipe: the bytes go out once, however often it is called.
