@@ -168,8 +168,10 @@ bool host_directory(std::string_view dir, std::string& out) {
     std::string d(dir);
     std::replace(d.begin(), d.end(), '/', '\\');
     if (d.size() > 1 && d.back() == '\\') d.pop_back();
-    if (d.empty() || d == "\\" + dos_cwd_text()) {
-        out = ".";
+    const std::string cwd = dos_cwd_text();
+    const bool is_cwd = d.size() == cwd.size() + 1 && d[0] == '\\' && d.compare(1, std::string::npos, cwd) == 0;
+    if (d.empty() || is_cwd) {
+        out.assign(1, '.');  // not = ".": GCC 12 warns falsely about that at -O3
         return true;
     }
     std::replace(d.begin(), d.end(), '\\', '/');
