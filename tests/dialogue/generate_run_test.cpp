@@ -71,7 +71,9 @@ TEST_F(GenerateRunTest, KeyboardSeriesReachesTheHistoryAndResultsFilesByteForByt
         "\nThe \"best\" EWMA Weight value is " + format("%4.2lf", fit.weight) + "." +
         "\nIt has minimum Least-Squared-Residuals of " + format("%9.4lf", fit.lof) + "." +
         "\nObserved and Least-Squared-Residual EWMA values...";
-    for (size_t i = 0; i < x.size(); ++i) expected += "\n" + format("%9.4lf", x[i]) + " " + format("%9.4lf", fit.fitted[i]);
+    for (size_t i = 0; i < x.size(); ++i) {
+        expected.append("\n").append(format("%9.4lf", x[i])).append(" ").append(format("%9.4lf", fit.fitted[i]));
+    }
     EXPECT_EQ(TempDir::read("tambrix.sav"), expected);
 
     EXPECT_TRUE(shown("Sample Size = 4"));

@@ -109,7 +109,7 @@ TEST_F(WindowTest, WordsWrapAtTheLastSpaceThatFits) {
     for (int i = 0; i < 9; ++i) words9 += std::string(9, static_cast<char>('a' + i)) + (i < 8 ? " " : "");
     std::string spaced;  // a space exactly in the first column that does not fit
     spaced = std::string(8, 'a');
-    for (int i = 0; i < 8; ++i) spaced += " " + std::string(9, static_cast<char>('b' + i));
+    for (int i = 0; i < 8; ++i) spaced.append(1, ' ').append(9, static_cast<char>('b' + i));
     const Case cases[] = {
         {"90 characters of words", words9, words9.substr(0, 69), words9.substr(70)},
         {"space at the edge", spaced, spaced.substr(0, 78), spaced.substr(79)},
