@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Builds TAMBRIX and runs it in this terminal.
+# Builds TAMBRIX and runs it in this terminal, in the directory it was called from (where the
+# history and results files are read and written).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bash scripts/build.sh -DCMAKE_BUILD_TYPE=Release -DTAMBRIX_TESTS=OFF -DTAMBRIX_BENCH=OFF >&2
-exec "${BUILD_DIR:-build}/tambrix" "$@"
+top="$(cd "$(dirname "$0")/.." && pwd)"
+build_dir="${BUILD_DIR:-build-release}"
+case "$build_dir" in /*) ;; *) build_dir="$top/$build_dir" ;; esac
+BUILD_DIR="$build_dir" bash "$top/scripts/build.sh" -DCMAKE_BUILD_TYPE=Release -DTAMBRIX_TESTS=OFF \
+  -DTAMBRIX_BENCH=OFF >&2
+exec "$build_dir/tambrix" "$@"
