@@ -440,4 +440,18 @@ int dos_resolve_name(const char* name, char* out, std::size_t size) {
 
 void dos_reset() { dos = DosState{}; }
 
+RegisterBlock dos_far_registers(uint8_t ah, FarPointer p) {
+    RegisterBlock r{};
+    r.ah = ah;
+    r.ds = p.segment;
+    r.dh = static_cast<uint8_t>(p.offset >> 8);
+    r.dl = static_cast<uint8_t>(p.offset);
+    return r;
+}
+
+int16_t dos_call(RegisterBlock in, RegisterBlock* out) {
+    RegisterBlock scratch{};
+    return sys_interrupt(0x21, &in, out != nullptr ? out : &scratch);
+}
+
 }  // namespace tambrix

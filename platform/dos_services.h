@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/register_block.h"
+
 namespace tambrix {
 
 constexpr uint8_t dos_drive_c = 2;      // 0 = A:, 1 = B:, 2 = C:
@@ -56,6 +58,11 @@ struct FarPointer {
     uint16_t offset = 0;
 };
 constexpr uint16_t dos_psp_segment = 0x0800;
+
+// A register image for DOS service `ah` with DS:DX pointing at `p`.
+RegisterBlock dos_far_registers(uint8_t ah, FarPointer p);
+// Issues interrupt 21h; `out` may be null when the caller needs only the status.
+int16_t dos_call(RegisterBlock in, RegisterBlock* out = nullptr);
 
 FarPointer dos_lend(void* buffer, std::size_t bytes);
 void dos_unlend(FarPointer pointer);

@@ -15,19 +15,6 @@ namespace {
 constexpr int name_chars = 8;
 constexpr const char* no_memory_message = "Not enough memory to return 20 files !!!";
 
-int16_t dos_call(RegisterBlock in, RegisterBlock* out = nullptr) {
-    RegisterBlock scratch{};
-    return sys_interrupt(0x21, &in, out != nullptr ? out : &scratch);
-}
-
-RegisterBlock with_far(uint8_t ah, FarPointer p) {
-    RegisterBlock r{};
-    r.ah = ah;
-    r.ds = p.segment;
-    r.dh = static_cast<uint8_t>(p.offset >> 8);
-    r.dl = static_cast<uint8_t>(p.offset);
-    return r;
-}
 
 // The name as the user will type it back: cut at the first '.' or blank within the first eight
 // characters, otherwise after eight.
@@ -105,12 +92,12 @@ int16_t dir_scan(const char* pattern, int16_t limit, char** names, char* store, 
     const DosLoan dta_loan(&dta, sizeof dta);
     // The service only reads the pattern.
     const DosLoan pattern_loan(const_cast<char*>(pattern), std::strlen(pattern) + 1);
-    dos_call(with_far(0x1A, dta_loan.far()));
+    dos_call(dos_far_registers(0x1A, dta_loan.far()));
 
     int16_t count = 0;
     std::size_t used = 0;
-    for (int16_t status = dos_call(with_far(0x4E, pattern_loan.far())); status == 0;
-         status = dos_call(with_far(0x4F, {}))) {
+    for (int16_t status = dos_call(dos_far_registers(0x4E, pattern_loan.far())); status == 0;
+         status = dos_call(dos_far_registers(0x4F, {}))) {
         if (dta.attribute == dos_attr_directory || dta.name[0] == '.') continue;
         if (count == limit) break;
         const std::size_t name_length = strnlen(dta.name, sizeof dta.name);
@@ -123,7 +110,7 @@ int16_t dir_scan(const char* pattern, int16_t limit, char** names, char* store, 
         names[count++] = entry;
         used += need;
     }
-    dos_call(with_far(0x1A, caller_dta));
+    dos_call(dos_far_registers(0x1A, caller_dta));
     return count;
 }
 

@@ -1,52 +1,18 @@
-// Draws a sample plot screen the way the plots do (mode 18, title, viewport, world window, frame,
-// curves, dashed lines) so a person can look at the graphics library's output.
+// Draws the typical plot screen (mode 18, title, frame, curves, dashed lines) so a person can look
+// at the graphics library's output.
 //
 //   graphics_plot_driver               a coarse preview on standard output, one character a cell
 //   graphics_plot_driver --dump FILE   the raster as a binary PPM in the EGA colours
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 #include "graphics/graphics_screen.h"
 #include "graphics/raster.h"
+#include "tests/graphics/typical_plot.h"
 #include "platform/pc.h"
 
 namespace tambrix {
 namespace {
-
-void draw_sample_plot() {
-    gr_init_driver();
-    gr_set_mode(18, 2, 0);
-    gr_text("   Data and Fitted Exponentially-Weighted-Moving-Average...", 7, 0, 0);
-    gr_viewport(0, 16, 639, 479);
-    gr_window(-10, 510, 1010, -10);
-    gr_world(1);
-    gr_moveto(-10, -10);
-    gr_lineto(-10, 510, 7);
-    gr_lineto(1010, 510, 7);
-    gr_lineto(1010, -10, 7);
-    gr_lineto(-10, -10, 7);
-
-    // 500 observations and their smoothed curve, in world units of 0..1000 by 0..500.
-    int16_t data[500], fitted[500];
-    double smooth = 250;
-    for (int i = 0; i < 500; ++i) {
-        const double level = 250 + 150 * std::sin(i / 40.0) + 60 * std::sin(i * 1.7);
-        smooth = 0.2 * level + 0.8 * smooth;
-        data[i] = static_cast<int16_t>(level);
-        fitted[i] = static_cast<int16_t>(smooth);
-    }
-    for (const auto& [curve, colour] : {std::pair{data, 3}, std::pair{fitted, 4}}) {
-        gr_moveto(0, curve[0]);
-        for (int i = 1; i < 500; ++i) gr_lineto(static_cast<int16_t>(i * 2), curve[i], colour);
-    }
-    gr_dashed_line(0, 250, 1000, 250, 2);  // the mean
-    gr_dashed_line(500, 0, 500, 500, 2);
-    gr_line(0, 0, 1000, 500, 2);
-    gr_text("Observed", 3, 60, 2);
-    gr_text("Fitted", 4, 60, 3);
-}
 
 // Palette register 0 holds a 6-bit EGA colour (bits: blue, green, red at 2/3, then at 1/3); the
 // other registers keep the mode's default EGA colours.
@@ -106,7 +72,7 @@ void preview() {
 int main(int argc, char** argv) {
     using namespace tambrix;
     if (argc == 3 && std::strcmp(argv[1], "--dump") == 0) {
-        draw_sample_plot();
+        draw_typical_plot();
         if (!dump_ppm(argv[2])) {
             std::fprintf(stderr, "graphics_plot_driver: cannot write %s\n", argv[2]);
             return 1;
@@ -117,7 +83,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: graphics_plot_driver [--dump FILE.ppm]\n");
         return 2;
     }
-    draw_sample_plot();
+    draw_typical_plot();
     preview();
     return 0;
 }

@@ -65,19 +65,6 @@ protected:
     fs::path dir_, old_;
 };
 
-int16_t call21(RegisterBlock in, RegisterBlock* out = nullptr) {
-    RegisterBlock scratch{};
-    return sys_interrupt(0x21, &in, out != nullptr ? out : &scratch);
-}
-
-RegisterBlock far_regs(uint8_t ah, FarPointer p) {
-    RegisterBlock r{};
-    r.ah = ah;
-    r.ds = p.segment;
-    r.dh = static_cast<uint8_t>(p.offset >> 8);
-    r.dl = static_cast<uint8_t>(p.offset);
-    return r;
-}
 
 TEST_F(DosTest, SearchSeesOrdinaryFilesWithAnEightThreeNameOnly) {
     for (const char* name : {"Tambrix.HST", "run2.hst", "verylongname.hst", "a.b.hst", ".hidden.hst",
@@ -133,33 +120,33 @@ TEST_F(DosTest, SearchThroughRegistersFillsTheTransferAreaUntilNoMoreFiles) {
     const DosLoan dta_loan(&dta, sizeof dta);
     char pattern[] = "*.hst";
     const DosLoan pattern_loan(pattern, sizeof pattern);
-    EXPECT_EQ(call21(far_regs(0x1A, dta_loan.far())), 0);
+    EXPECT_EQ(dos_call(dos_far_registers(0x1A, dta_loan.far())), 0);
     RegisterBlock in{}, out{};
     in.ah = 0x2F;
-    call21(in, &out);
+    dos_call(in, &out);
     EXPECT_EQ(out.es, dta_loan.far().segment);
 
-    RegisterBlock first = far_regs(0x4E, pattern_loan.far());
-    EXPECT_EQ(call21(first), 0);
+    RegisterBlock first = dos_far_registers(0x4E, pattern_loan.far());
+    EXPECT_EQ(dos_call(first), 0);
     EXPECT_STREQ(dta.name, "one.hst");
     EXPECT_EQ(dta.attribute, dos_attr_archive);
     EXPECT_EQ(dta.size[0], 5);
     RegisterBlock next{};
     next.ah = 0x4F;
-    EXPECT_EQ(call21(next), 0);
+    EXPECT_EQ(dos_call(next), 0);
     EXPECT_STREQ(dta.name, "two.hst");
-    EXPECT_EQ(call21(next), dos_error_no_more_files);
-    EXPECT_EQ(call21(next), dos_error_no_more_files);
+    EXPECT_EQ(dos_call(next), dos_error_no_more_files);
+    EXPECT_EQ(dos_call(next), dos_error_no_more_files);
 
     // A transfer area that no search filled, and a pattern with nothing to match.
     dta = DiskTransferArea{};
-    EXPECT_EQ(call21(next), dos_error_no_more_files);
+    EXPECT_EQ(dos_call(next), dos_error_no_more_files);
     char none[] = "*.sav";
     const DosLoan none_loan(none, sizeof none);
-    EXPECT_EQ(call21(far_regs(0x4E, none_loan.far())), dos_error_no_more_files);
+    EXPECT_EQ(dos_call(dos_far_registers(0x4E, none_loan.far())), dos_error_no_more_files);
     char elsewhere[] = "D:\\*.hst";
     const DosLoan elsewhere_loan(elsewhere, sizeof elsewhere);
-    EXPECT_EQ(call21(far_regs(0x4E, elsewhere_loan.far())), dos_error_path_not_found);
+    EXPECT_EQ(dos_call(dos_far_registers(0x4E, elsewhere_loan.far())), dos_error_path_not_found);
 }
 
 TEST_F(DosTest, ServicesReachOnlyLentMemoryAndOnlyWithinItsSize) {
@@ -167,18 +154,18 @@ TEST_F(DosTest, ServicesReachOnlyLentMemoryAndOnlyWithinItsSize) {
     char pattern[] = "*.hst";
     // A pattern whose loan ends before its NUL is not read beyond the loan.
     const DosLoan short_loan(pattern, 3);
-    EXPECT_EQ(call21(far_regs(0x4E, short_loan.far())), dos_error_path_not_found);
+    EXPECT_EQ(dos_call(dos_far_registers(0x4E, short_loan.far())), dos_error_path_not_found);
     // A transfer area at a pointer nobody lent.
-    EXPECT_EQ(call21(far_regs(0x1A, {0x9700, 0})), 0);
+    EXPECT_EQ(dos_call(dos_far_registers(0x1A, {0x9700, 0})), 0);
     const DosLoan loan(pattern, sizeof pattern);
-    EXPECT_EQ(call21(far_regs(0x4E, loan.far())), dos_error_bad_address);
+    EXPECT_EQ(dos_call(dos_far_registers(0x4E, loan.far())), dos_error_bad_address);
     // The current directory needs its 64 bytes.
     char small[10] = {};
     const DosLoan small_loan(small, sizeof small);
     RegisterBlock in{};
     in.ah = 0x47;
     in.ds = small_loan.far().segment;
-    EXPECT_EQ(call21(in), dos_error_bad_address);
+    EXPECT_EQ(dos_call(in), dos_error_bad_address);
     EXPECT_EQ(small[0], 0);
 
     // Eight loans at a time; the ninth gets nothing and a returned one can be had again.
@@ -200,7 +187,7 @@ TEST_F(DosTest, ServicesReachOnlyLentMemoryAndOnlyWithinItsSize) {
 TEST_F(DosTest, DriveIsCAndTheDirectoryIsTheHostsBelowTheRoot) {
     RegisterBlock in{}, out{};
     in.ah = 0x19;
-    EXPECT_EQ(call21(in, &out), 0);
+    EXPECT_EQ(dos_call(in, &out), 0);
     EXPECT_EQ(out.al, dos_drive_c);
 
     const std::string expected = dos_form(fs::current_path().string());
@@ -212,7 +199,7 @@ TEST_F(DosTest, DriveIsCAndTheDirectoryIsTheHostsBelowTheRoot) {
         in.ah = 0x47;
         in.dl = drive;
         in.ds = loan.far().segment;
-        EXPECT_EQ(call21(in), 0);
+        EXPECT_EQ(dos_call(in), 0);
         EXPECT_EQ(std::string(buffer), expected);
     }
     EXPECT_EQ(dos_get_cwd(1, buffer, sizeof buffer), dos_error_invalid_drive);

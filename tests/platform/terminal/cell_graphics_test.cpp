@@ -6,7 +6,7 @@
 
 #include "graphics/graphics_screen.h"
 #include "graphics/raster.h"
-#include "tests/platform/terminal/typical_plot.h"
+#include "tests/graphics/typical_plot.h"
 #include "tests/platform/terminal/vterm_oracle.h"
 
 namespace tambrix {

@@ -19,7 +19,7 @@
 #include "platform/frontend.h"
 #include "platform/pc.h"
 #include "platform/terminal/terminal_frontend.h"
-#include "tests/platform/terminal/typical_plot.h"
+#include "tests/graphics/typical_plot.h"
 
 namespace {
 

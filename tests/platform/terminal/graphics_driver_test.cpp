@@ -15,7 +15,7 @@
 #include "platform/terminal/sixel_encoder.h"
 #include "tests/platform/terminal/pseudo_terminal.h"
 #include "tests/platform/terminal/sixel_oracle.h"
-#include "tests/platform/terminal/typical_plot.h"
+#include "tests/graphics/typical_plot.h"
 #include "tests/platform/terminal/vterm_oracle.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "tests/platform/terminal/typical_plot.h"
+#include "tests/graphics/typical_plot.h"
 
 #include <cmath>
 #include <cstdint>
