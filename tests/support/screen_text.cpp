@@ -1,5 +1,7 @@
 #include "tests/support/screen_text.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 #include "platform/pc.h"
 
@@ -29,6 +31,19 @@ std::string screen_text(int top, int left, int rows, int cols) {
 }
 
 std::string screen_row(int row) { return screen_text(row, 0, 1, 80); }
+
+ScreenCells screen_cells() {
+    ScreenCells cells{};
+    std::copy_n(pc.text_memory.begin(), cells.size(), cells.begin());
+    return cells;
+}
+
+void fill_desk() {
+    for (int i = 0; i < text_rows * text_cols; ++i) {
+        pc.text_memory[i * 2] = static_cast<uint8_t>('!' + i % 90);
+        pc.text_memory[i * 2 + 1] = static_cast<uint8_t>(i % 127 + 1);
+    }
+}
 
 uint8_t attr_at(int row, int col) { return pc.text_memory[(row * 80 + col) * 2 + 1]; }
 uint8_t char_at(int row, int col) { return pc.text_memory[(row * 80 + col) * 2]; }

@@ -1,5 +1,7 @@
 #pragma once
 // Screens as pictures: text memory read back as UTF-8 rows, attributes as hex digits.
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "platform/headless.h"
@@ -16,5 +18,11 @@ std::string fg_picture(int top, int left, int rows, int cols);
 std::string bg_picture(int top, int left, int rows, int cols);
 uint8_t attr_at(int row, int col);
 uint8_t char_at(int row, int col);
+
+// The 2000 cells of page 0, to compare the whole screen before and after.
+using ScreenCells = std::array<uint8_t, text_rows * text_cols * 2>;
+ScreenCells screen_cells();
+// Fills page 0 with distinct characters and colours, so any cell restored wrongly shows.
+void fill_desk();
 
 }  // namespace tambrix

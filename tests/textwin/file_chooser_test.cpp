@@ -46,17 +46,9 @@ protected:
     void fresh_screen() {
         FreshTextwin::SetUp();
         dos_reset();
-        for (int i = 0; i < 2000; ++i) {
-            pc.text_memory[i * 2] = static_cast<uint8_t>('!' + i % 90);
-            pc.text_memory[i * 2 + 1] = static_cast<uint8_t>(i % 127 + 1);
-        }
-        desk_ = cells();
+        fill_desk();
+        desk_ = screen_cells();
         win_set_shadow(1, 8, 0, 0);
-    }
-    static std::array<uint8_t, 4000> cells() {
-        std::array<uint8_t, 4000> c{};
-        std::copy_n(pc.text_memory.begin(), 4000, c.begin());
-        return c;
     }
     static void make_file(const std::string& name, const std::string& text) { std::ofstream(name) << text; }
     // Runs the chooser for an extension in an 80-byte buffer of its own, so that any write past
@@ -81,7 +73,7 @@ protected:
         return host.substr(1);
     }
     fs::path dir_, old_;
-    std::array<uint8_t, 4000> desk_{};
+    ScreenCells desk_{};
 };
 
 // What the message row of the pop-up shows, border to border.
@@ -108,7 +100,7 @@ TEST_F(FileChooserTest, OffersTheHistoryFilesInAPickListAndHandsBackTheChosenNam
     EXPECT_EQ(moved.cells[(8 * 80 + 9) * 2 + 1], 0x70);
     EXPECT_EQ(moved.cells[(11 * 80 + 12) * 2 + 1], 0x08);  // the panel's shadow
     EXPECT_FALSE(moved.cursor_visible);
-    EXPECT_EQ(cells(), desk_);
+    EXPECT_EQ(screen_cells(), desk_);
     EXPECT_EQ(contents_of("Tambrix.hst"), "Tambrix.HST");
 }
 
@@ -156,7 +148,7 @@ TEST_F(FileChooserTest, LeavingTheListWithoutAChoiceLeavesESCKEY) {
         fe().type_key(c.key);
         alloc_failures_after = c.failures_after;
         EXPECT_EQ(choose("hst"), "ESCKEY");
-        EXPECT_EQ(cells(), desk_);
+        EXPECT_EQ(screen_cells(), desk_);
     }
 }
 
@@ -176,7 +168,7 @@ TEST_F(FileChooserTest, NoMatchingFileShowsTheSearchInAPopUpAndLeavesNotfound) {
     EXPECT_EQ(screen_text(box, 4, 23, 1, 2), "╔═");
     EXPECT_EQ(screen_text(box, 8, 66, 1, 2), "═╝");
     EXPECT_EQ(box.cells[(6 * 80 + 30) * 2 + 1], 0x47);
-    EXPECT_EQ(cells(), desk_);
+    EXPECT_EQ(screen_cells(), desk_);
 }
 
 TEST_F(FileChooserTest, AtTheRootTheWholePatternShows) {
@@ -200,7 +192,7 @@ TEST_F(FileChooserTest, ALongDirectoryNeverOverrunsTheBufferOrTheBox) {
     const std::string row = message_row(fe().waits.at(0));
     EXPECT_EQ(row.rfind("║ No Files Found with .EXT = ...", 0), 0u) << row;
     EXPECT_EQ(row.substr(row.size() - std::strlen("\\*.hst║")), "\\*.hst║") << row;
-    EXPECT_EQ(cells(), desk_);
+    EXPECT_EQ(screen_cells(), desk_);
 
     // Files there are found in the real directory, offered and opened.
     make_file("deep.hst", "far down");
@@ -237,7 +229,7 @@ TEST_F(FileChooserTest, WithoutMemoryForTheNamesItSaysSoUntilAKeyAndKeepsThePatt
     ASSERT_EQ(fe().waits.size(), 1u);
     EXPECT_EQ(screen_text(fe().waits[0], 10, 10, 1, 40), "Not enough memory to return 20 files !!!");
     EXPECT_EQ(fe().waits[0].cells[(10 * 80 + 10) * 2 + 1], 0x47);
-    EXPECT_EQ(cells(), desk_);
+    EXPECT_EQ(screen_cells(), desk_);
 }
 
 TEST_F(FileChooserTest, SystemServicesGiveDriveCAndTheCurrentDirectory) {

@@ -27,17 +27,8 @@ class PickListTest : public FreshTextwin {
 protected:
     void SetUp() override {
         FreshTextwin::SetUp();
-        // A desk of distinct characters and colours, so any cell restored wrongly shows.
-        for (int i = 0; i < 2000; ++i) {
-            pc.text_memory[i * 2] = static_cast<uint8_t>('!' + i % 90);
-            pc.text_memory[i * 2 + 1] = static_cast<uint8_t>(i % 127 + 1);
-        }
-        desk_ = cells();
-    }
-    static std::array<uint8_t, 4000> cells() {
-        std::array<uint8_t, 4000> c{};
-        std::copy_n(pc.text_memory.begin(), 4000, c.begin());
-        return c;
+        fill_desk();
+        desk_ = screen_cells();
     }
     // Types the keys, then Enter after a pause in which the screen is looked at: the result is
     // the item the bar was on, and looked() the screen at that moment.
@@ -56,7 +47,7 @@ protected:
         for (int hz : fe().tones_hz) n += hz == 500;
         return n;
     }
-    std::array<uint8_t, 4000> desk_{};
+    ScreenCells desk_{};
 };
 
 std::vector<const char*> numbered(int n) {
@@ -138,7 +129,7 @@ TEST_F(PickListTest, CursorKeysMoveTheBarAndPageThroughTheList) {
         EXPECT_EQ(screen_text(looked(), 2, 30, c.visible + 2, 8), page_text(c.first, c.visible));
         EXPECT_EQ(bg_of(looked(), 2, 30, c.visible + 2, 8), page_bg(c.bar, c.visible));
         EXPECT_EQ(beeps(), c.beeps);
-        EXPECT_EQ(cells(), desk_);
+        EXPECT_EQ(screen_cells(), desk_);
     }
 }
 
@@ -211,7 +202,7 @@ TEST_F(PickListTest, LettersMoveTheBarWhenEveryItemBeginsDifferently) {
                             0),
                   c.result);
         EXPECT_EQ(beeps(), c.beeps);
-        EXPECT_EQ(cells(), desk_);
+        EXPECT_EQ(screen_cells(), desk_);
     }
     // The page turned to starts with the item, unless that would run past the end of the list.
     SetUp();
@@ -245,7 +236,7 @@ TEST_F(PickListTest, ClosingRestoresEveryCellIncludingTheShadowAndTheCursor) {
     EXPECT_EQ(open.cells[(8 * 80 + 19) * 2 + 1], 0x08);   // the column right of columns 8-18
     EXPECT_EQ(open.cells[(8 * 80 + 21) * 2 + 1], desk_[(8 * 80 + 21) * 2 + 1]);
     // Afterwards: all of page 0 as it was, the cursor back where it was and visible.
-    EXPECT_EQ(cells(), desk_);
+    EXPECT_EQ(screen_cells(), desk_);
     EXPECT_EQ(pick_depth, 0);
     EXPECT_EQ(pc.video.cursor_row[0], 20);
     EXPECT_EQ(pc.video.cursor_col[0], 5);
@@ -275,7 +266,7 @@ TEST_F(PickListTest, RefusesWithoutMemoryOrRoomAndLeavesTheScreenAlone) {
         fe().type_key(key_enter);
         alloc_failures_after = c.failures_after;
         EXPECT_EQ(pick_list(c.top, c.left, items.data(), 2, c.visible, 0, 7, -2, "", 0), -1);
-        EXPECT_EQ(cells(), desk_);
+        EXPECT_EQ(screen_cells(), desk_);
         EXPECT_EQ(pick_depth, 0);
         EXPECT_TRUE(pc_snapshot().cursor_visible);
         EXPECT_TRUE(fe().waits.empty());  // no key was read

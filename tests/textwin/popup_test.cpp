@@ -26,20 +26,12 @@ class PopupTest : public FreshTextwin {
 protected:
     void SetUp() override {
         FreshTextwin::SetUp();
-        for (int i = 0; i < 2000; ++i) {
-            pc.text_memory[i * 2] = static_cast<uint8_t>('!' + i % 90);
-            pc.text_memory[i * 2 + 1] = static_cast<uint8_t>(i % 127 + 1);
-        }
-        desk_ = cells();
+        fill_desk();
+        desk_ = screen_cells();
         recorder_.frames.clear();
         pc_attach(recorder_);
     }
     void TearDown() override { pc_attach(headless_frontend()); }
-    static std::array<uint8_t, 4000> cells() {
-        std::array<uint8_t, 4000> c{};
-        std::copy_n(pc.text_memory.begin(), 4000, c.begin());
-        return c;
-    }
     // The cells of a snapshot outside a rectangle that differ from the desk.
     int changed_outside(const ScreenSnapshot& s, int top, int left, int bottom, int right) const {
         int n = 0;
@@ -50,7 +42,7 @@ protected:
         }
         return n;
     }
-    std::array<uint8_t, 4000> desk_{};
+    ScreenCells desk_{};
     FrameRecorder recorder_;
 };
 
@@ -93,7 +85,7 @@ TEST_F(PopupTest, ChooserBoxExplodesFromNearItsCentreFrameByFrame) {
     EXPECT_EQ(screen_text(f[1], 5, 24, 3, 1), "╔\n║\n╚");
     EXPECT_EQ(screen_text(f[21], 5, 44, 2, 3), "╔═╗\n╚═╝");
     EXPECT_EQ(changed_outside(f[21], 5, 44, 6, 46), 0);
-    EXPECT_EQ(cells(), desk_);
+    EXPECT_EQ(screen_cells(), desk_);
 }
 
 TEST_F(PopupTest, ShadowComesWithTheBoxAndGoesWithIt) {
@@ -104,7 +96,7 @@ TEST_F(PopupTest, ShadowComesWithTheBoxAndGoesWithIt) {
     for (int r = 5; r <= 8; ++r) EXPECT_EQ(attr_at(r, 68), 0x08) << r;
     EXPECT_EQ(char_at(9, 30), desk_[(9 * 80 + 30) * 2]);
     EXPECT_EQ(popup_close(p), 1);
-    EXPECT_EQ(cells(), desk_);
+    EXPECT_EQ(screen_cells(), desk_);
 }
 
 TEST_F(PopupTest, CursorGoesOnlyToCellsOfTheInterior) {
@@ -171,7 +163,7 @@ TEST_F(PopupTest, ThinBoxesDrawOnlyWithinWhatTheySaved) {
         for (const ScreenSnapshot& s : recorder_.frames) {
             EXPECT_EQ(changed_outside(s, c.top, c.left, c.bottom, c.right), 0);
         }
-        EXPECT_EQ(cells(), desk_);
+        EXPECT_EQ(screen_cells(), desk_);
     }
 }
 
@@ -196,7 +188,7 @@ TEST_F(PopupTest, RefusesWithoutMemoryOrOffTheScreenAndDrawsNothing) {
         alloc_failures_after = c.failures_after;
         const uint64_t start_ms = fake_clock().ms;
         EXPECT_EQ(popup_open(c.top, c.left, c.bottom, c.right, -2, 7, 4, 7, 4), nullptr);
-        EXPECT_EQ(cells(), desk_);
+        EXPECT_EQ(screen_cells(), desk_);
         EXPECT_EQ(fake_clock().ms, start_ms);
         EXPECT_TRUE(recorder_.frames.empty());
     }

@@ -24,15 +24,10 @@ protected:
             pc.text_memory[i * 2 + 1] = 0x1E;
         }
     }
-    static std::array<uint8_t, 4000> cells() {
-        std::array<uint8_t, 4000> c{};
-        std::copy_n(pc.text_memory.begin(), 4000, c.begin());
-        return c;
-    }
 };
 
 TEST_F(ShadowTest, QuestionWindowGetsBothStripsInDarkGreyWithCharactersKept) {
-    const auto before = cells();
+    const auto before = screen_cells();
     win_set_shadow(1, 8, 0, 0);
     WindowRecord* w = win_open(15, 3, 4, 72, 1, 7, 1, 1, 7, "", 1, 7, "", 1, 7);
     ASSERT_NE(w->shadow, nullptr);
@@ -49,30 +44,30 @@ TEST_F(ShadowTest, QuestionWindowGetsBothStripsInDarkGreyWithCharactersKept) {
         }
     }
     EXPECT_EQ(win_close(w), 0);
-    EXPECT_EQ(cells(), before);
+    EXPECT_EQ(screen_cells(), before);
 }
 
 TEST_F(ShadowTest, FullScreenWindowCastsNoShadowAndLeavesNoTrace) {
-    const auto before = cells();
+    const auto before = screen_cells();
     win_set_shadow(1, 8, 0, 0);
     WindowRecord* w = win_open(0, 0, 23, 78, 7, 1, 1, 7, 1, " EWMA Simulations ", 7, 1, "", 7, 1);
     EXPECT_EQ(w->shadow->state, 3);
     EXPECT_EQ(w->shadow->side, 1);
     EXPECT_EQ(win_close(w), 0);
-    EXPECT_EQ(cells(), before);
+    EXPECT_EQ(screen_cells(), before);
 }
 
 TEST_F(ShadowTest, SwappingTheOwnerOutAndInKeepsTheShadowShown) {
     win_set_shadow(1, 8, 0, 0);
     WindowRecord* w = win_open(15, 3, 4, 72, 1, 7, 1, 1, 7, "", 1, 7, "", 1, 7);
-    const auto shown = cells();
+    const auto shown = screen_cells();
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(win_swap(w), 0);
         EXPECT_EQ(w->shadow->state, 2);
         EXPECT_EQ(attr_at(21, 5), 0x1E);
         EXPECT_EQ(win_swap(w), 0);
         EXPECT_EQ(w->shadow->state, 1);
-        EXPECT_EQ(cells(), shown);
+        EXPECT_EQ(screen_cells(), shown);
     }
 }
 
@@ -104,7 +99,7 @@ TEST_F(ShadowTest, EachSidePaintsItsTwoStrips) {
     for (const SideCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "side " << c.side);
         SetUp();
-        const auto before = cells();
+        const auto before = screen_cells();
         win_set_shadow(c.side, 0, 7, 0xB0);
         WindowRecord* w = win_open(10, 20, 5, 10, 7, 1, 0, 7, 1, "", 7, 1, "", 7, 1);
         std::set<std::pair<int, int>> expected;
@@ -121,7 +116,7 @@ TEST_F(ShadowTest, EachSidePaintsItsTwoStrips) {
             }
         }
         EXPECT_EQ(win_close(w), 0);
-        EXPECT_EQ(cells(), before);
+        EXPECT_EQ(screen_cells(), before);
     }
 }
 
@@ -139,7 +134,7 @@ TEST_F(ShadowTest, RefusalsLeaveTheOwnerWithoutAShadow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "style " << c.style);
-        const auto before = cells();
+        const auto before = screen_cells();
         shadow_style = c.style;
         shadow_fg = 8;
         ShadowContext ctx{};
@@ -149,9 +144,9 @@ TEST_F(ShadowTest, RefusalsLeaveTheOwnerWithoutAShadow) {
         ctx.width = c.width;
         EXPECT_EQ(shadow_make(&ctx), c.status);
         EXPECT_EQ(ctx.state, c.state);
-        EXPECT_EQ(cells(), before);
+        EXPECT_EQ(screen_cells(), before);
         shadow_toggle(&ctx);
-        EXPECT_EQ(cells(), before);
+        EXPECT_EQ(screen_cells(), before);
         shadow_free(&ctx);
         EXPECT_EQ(ctx.strip_buffer, nullptr);
         EXPECT_EQ(ctx.column_buffer, nullptr);

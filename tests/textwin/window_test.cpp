@@ -29,20 +29,6 @@ protected:
     }
 };
 
-// A screen full of distinct characters and colours, so any cell restored wrongly shows.
-void fill_desk() {
-    for (int i = 0; i < 2000; ++i) {
-        pc.text_memory[i * 2] = static_cast<uint8_t>('!' + i % 90);
-        pc.text_memory[i * 2 + 1] = static_cast<uint8_t>(i % 127 + 1);
-    }
-}
-
-std::array<uint8_t, 4000> screen_cells() {
-    std::array<uint8_t, 4000> cells{};
-    std::copy_n(pc.text_memory.begin(), 4000, cells.begin());
-    return cells;
-}
-
 TEST_F(WindowTest, OpenDrawsFrameWithCentredTitleAndSavesWhatWasBeneath) {
     fill_desk();
     const auto desk = screen_cells();
