@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "platform/cp437.h"
+#include "platform/terminal/ansi_text.h"
 
 namespace tambrix {
 namespace {
@@ -20,7 +21,6 @@ constexpr std::array<char32_t, 4> half_glyphs = {U' ', U'\u2580', U'\u2584', U'\
 constexpr std::array<uint8_t, 8> braille_dots = {0x01, 0x08, 0x02, 0x10, 0x04, 0x20, 0x40, 0x80};
 // clang-format on
 
-constexpr std::array<int, 8> pc_to_ansi = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // U+1FB00 onwards counts the 2 x 3 patterns in order, leaving out the four that older blocks
 // already have: empty, full, left half and right half.
@@ -59,19 +59,7 @@ char32_t glyph_for(CellShape shape, unsigned mask) {
     return U' ';
 }
 
-void append_int(std::string& out, int v) {
-    char buf[12];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
-}
 
-void append_cup(std::string& out, int row, int col) {
-    out += "\x1b[";
-    append_int(out, row + 1);
-    out += ';';
-    append_int(out, col + 1);
-    out += 'H';
-}
 
 }  // namespace
 
@@ -153,13 +141,7 @@ void CellGraphics::set_colours(const GraphicCell& cell, std::string& out) {
     out += "\x1b[";
     auto colour = [&](int c, bool background) {
         if (options_.truecolor) {
-            const Rgb& rgb = palette_[c];
-            out += background ? "48;2;" : "38;2;";
-            append_int(out, rgb.r);
-            out += ';';
-            append_int(out, rgb.g);
-            out += ';';
-            append_int(out, rgb.b);
+            append_rgb(out, palette_[c], background);
             return;
         }
         const int e = shown_[c];

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/terminal/ansi_text.h"
 
 namespace tambrix {
 namespace {
@@ -32,25 +33,10 @@ constexpr std::array<std::string_view, 16> wide_glyphs = {
     "wwww..www.wwwww.",  // F0
 };
 
-// PC colour order (blue is 1) to ANSI order (red is 1).
-constexpr std::array<int, 8> pc_to_ansi = {0, 4, 2, 6, 1, 5, 3, 7};
-
-struct Rgb { int r, g, b; };
-constexpr std::array<Rgb, 16> ega_rgb = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
 // clang-format on
 
 constexpr std::string_view csi = "\x1b[";
 
-void append_int(std::string& out, int v) {
-    char buf[12];
-    const int n = std::snprintf(buf, sizeof buf, "%d", v);
-    out.append(buf, static_cast<std::size_t>(n));
-}
 
 std::string cup(int row, int col) {
     std::string s(csi);
@@ -85,13 +71,8 @@ Look look_of(uint8_t attr, bool bright_background) {
 
 void append_colour(std::string& out, int pc_colour, bool background, bool truecolor) {
     if (truecolor) {
-        const Rgb& c = ega_rgb[pc_colour];
-        out += background ? "48;2;" : "38;2;";
-        append_int(out, c.r);
-        out += ';';
-        append_int(out, c.g);
-        out += ';';
-        append_int(out, c.b);
+        static const Palette ega = raster_palette(0);
+        append_rgb(out, ega[pc_colour], background);
         return;
     }
     const int ansi = pc_to_ansi[pc_colour & 7];

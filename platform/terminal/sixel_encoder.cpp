@@ -6,14 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/terminal/ansi_text.h"
+
 namespace tambrix {
 namespace {
-
-void append_int(std::string& out, int v) {
-    char buf[12];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
-}
 
 // A run of one sixel character; "!n" pays from four repeats on.
 void append_run(std::string& out, char sixel, int count) {

@@ -1,0 +1,39 @@
+#pragma once
+// The small pieces of ANSI output that every renderer of the terminal front end writes.
+#include <array>
+#include <charconv>
+#include <string>
+
+#include "platform/terminal/raster_scaler.h"
+
+namespace tambrix {
+
+// PC colour order (blue is 1) to ANSI order (red is 1).
+inline constexpr std::array<int, 8> pc_to_ansi = {0, 4, 2, 6, 1, 5, 3, 7};
+
+inline void append_int(std::string& out, int v) {
+    char buf[12];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+// Cursor to a 0-based cell.
+inline void append_cup(std::string& out, int row, int col) {
+    out += "\x1b[";
+    append_int(out, row + 1);
+    out += ';';
+    append_int(out, col + 1);
+    out += 'H';
+}
+
+// The SGR parameters of an exact colour: 38;2;r;g;b, or 48;... for the background.
+inline void append_rgb(std::string& out, Rgb rgb, bool background) {
+    out += background ? "48;2;" : "38;2;";
+    append_int(out, rgb.r);
+    out += ';';
+    append_int(out, rgb.g);
+    out += ';';
+    append_int(out, rgb.b);
+}
+
+}  // namespace tambrix
