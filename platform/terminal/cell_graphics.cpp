@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 
 #include "platform/cp437.h"
 #include "platform/terminal/ansi_text.h"
