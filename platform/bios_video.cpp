@@ -124,21 +124,18 @@ void bios_video_set_mode(uint8_t mode_byte) {
             for (auto& plane : pc.planes) plane.fill(0);
         }
     }
-    pc_text_touched();
     pc_raster_touched();
 }
 
 void bios_video_set_cursor_shape(uint8_t start, uint8_t end) {
     pc.video.cursor_start = start;
     pc.video.cursor_end = end;
-    pc_text_touched();
 }
 
 void bios_video_set_cursor(uint8_t page, uint8_t row, uint8_t col) {
     if (page >= text_pages) return;
     pc.video.cursor_row[page] = row;
     pc.video.cursor_col[page] = col;
-    pc_text_touched();
 }
 
 CursorInfo bios_video_get_cursor(uint8_t page) {
@@ -170,7 +167,6 @@ void bios_video_scroll(bool down, uint8_t lines, uint8_t attr, uint8_t top, uint
         for (int r = bottom; r - n >= top; --r) copy_row(r, r - n);
         for (int r = top; r < top + n; ++r) blank_row(r);
     }
-    pc_text_touched();
 }
 
 void bios_video_write_cells(uint8_t page, uint8_t ch, uint8_t attr, uint16_t count) {
@@ -182,7 +178,6 @@ void bios_video_write_cells(uint8_t page, uint8_t ch, uint8_t attr, uint16_t cou
     for (int i = 0; i < count && offset + 1 < text_memory_bytes; ++i, offset += 2) {
         put_cell(offset, ch, attr);
     }
-    pc_text_touched();
 }
 
 void bios_video_teletype(uint8_t ch, uint8_t colour) {
@@ -198,7 +193,6 @@ void bios_video_teletype(uint8_t ch, uint8_t colour) {
         [&](uint8_t page, int row, int col) {
             const int offset = text_offset(page, row, col);
             if (offset >= 0 && offset < text_memory_bytes) pc.text_memory[offset] = ch;
-            pc_text_touched();
         },
         [](uint8_t page, int col) {
             // The new bottom line takes the attribute of the cell the cursor sits on.

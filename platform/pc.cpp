@@ -121,7 +121,6 @@ uint16_t pc_pop_key() {
     return key;
 }
 
-void pc_clear_keys() { pc.keys = KeyQueue{}; }
 
 uint16_t pc_wait_key() {
     for (;;) {

@@ -61,7 +61,6 @@ struct PcState {
     // Plane p holds bit p of every pixel's colour; the leftmost pixel is the byte's top bit.
     std::array<std::array<uint8_t, raster_plane_bytes>, raster_planes> planes{};
     uint32_t raster_version = 0;  // bumped by every raster write, so a front end can skip a frame
-    uint32_t text_version = 0;    // bumped by every text memory or cursor change
     KeyQueue keys{};
     SpeakerState speaker{};
     uint16_t equipment = 0x0026;  // colour 80 x 25 adapter, maths co-processor, mouse
@@ -78,7 +77,6 @@ bool pc_push_key(uint16_t key);
 bool pc_key_waiting();
 uint16_t pc_peek_key();
 uint16_t pc_pop_key();
-void pc_clear_keys();
 
 // Port I/O that has an effect here: the speaker (42h, 43h, 61h). Other ports read 0FFh.
 void pc_port_out(uint16_t port, uint8_t value);
@@ -89,8 +87,8 @@ uint8_t pc_port_in(uint16_t port);
 uint8_t pc_bda_read8(uint16_t offset);
 uint16_t pc_bda_read16(uint16_t offset);
 
-// Marks text memory or the raster as written, for front ends that redraw only on change.
-inline void pc_text_touched() { ++pc.text_version; }
+// Marks the raster as written, so a front end sends a graphics frame only when it changed.
+// (Text memory needs no mark: the terminal diffs it against what it last showed.)
 inline void pc_raster_touched() { ++pc.raster_version; }
 
 }  // namespace tambrix

@@ -269,7 +269,6 @@ int16_t scr_fill_attr(int16_t top, int16_t left, int16_t bottom, int16_t right, 
     for (int r = top; r <= bottom; ++r) {
         for (int c = left; c <= right; ++c) pc.text_memory[r * 160 + c * 2 + 1] = static_cast<uint8_t>(attr);
     }
-    pc_text_touched();
     return 0;
 }
 
@@ -331,7 +330,6 @@ void scr_put_cells(int16_t count, int32_t offset, const uint8_t* buffer) {
     if (count <= 0 || offset < 0 || offset >= text_memory_bytes) return;
     const int32_t bytes = std::min<int32_t>(count * 2, text_memory_bytes - offset);
     std::memcpy(pc.text_memory.data() + offset, buffer, static_cast<std::size_t>(bytes));
-    pc_text_touched();
 }
 
 int16_t scr_is_mono() {

@@ -37,7 +37,6 @@ void put_text(int row, int col, const std::string& text, uint8_t attr) {
         pc.text_memory[(row * text_cols + col) * 2 + 1] = attr;
         ++col;
     }
-    pc_text_touched();
 }
 
 void fill(int top, int left, int bottom, int right, uint8_t attr) {
@@ -114,7 +113,6 @@ void show_plot(bool animated) {
     gr_set_mode(video_mode_text, 0, 0);
     pc.text_memory = saved;
     pc.video = video;
-    pc_text_touched();
 }
 
 [[noreturn]] void exit_deep(int depth) {
