@@ -12,6 +12,7 @@ namespace tambrix {
 void install_interrupt_handler() {
     if (pc_set_interrupt_handler(on_interrupt) != 0) {
         std::perror("Couldn't set SIGINT...Abort!\n\n");
+        run_exit(1);
         std::exit(1);
     }
 }
