@@ -138,6 +138,7 @@ TEST_F(RunDriverTest, ExitWithKeyEndsTheProcessWithItsCode) {
 }
 
 TEST_F(RunDriverTest, RunEndsWhenCtrlCCannotBeCaught) {
+    run_exit = std::exit;
     fe().armed = false;
     EXPECT_EXIT(run_tambrix(), ::testing::ExitedWithCode(1), "Couldn't set SIGINT\\.\\.\\.Abort!");
 }
