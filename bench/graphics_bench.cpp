@@ -92,7 +92,8 @@ BENCHMARK_F(GraphicsBench, Polyline500Points)(benchmark::State& state) {
 BENCHMARK_F(GraphicsBench, HorizontalRunByteAtATime)(benchmark::State& state) {
     gr_set_mode(18, 2, 0);
     for (auto _ : state) {
-        for (int16_t y = 0; y < raster_height; ++y) gr_line(0, y, 639, y, static_cast<int16_t>(y & 15));
+        for (int16_t y = 0; y < raster_height; ++y)
+            gr_line(0, y, 639, y, static_cast<int16_t>(y & 15));
         benchmark::DoNotOptimize(pc.planes.data());
     }
     state.SetItemsProcessed(state.iterations() * raster_width * raster_height);

@@ -77,24 +77,36 @@ void BM_SimulationStep(benchmark::State& state, PermuteFn permute, SearchFn sear
 }
 
 BENCHMARK_CAPTURE(BM_SearchBestWeight, grid101_reference, reference_search_best_weight, 1)
-    ->Arg(500)->Unit(benchmark::kMicrosecond);
+    ->Arg(500)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SearchBestWeight, grid101_fast, search_best_weight, 1)
-    ->Arg(500)->Unit(benchmark::kMicrosecond);
+    ->Arg(500)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SearchBestWeight, grid29_reference, reference_search_best_weight, 5)
-    ->Arg(500)->Unit(benchmark::kMicrosecond);
+    ->Arg(500)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SearchBestWeight, grid29_fast, search_best_weight, 5)
-    ->Arg(500)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SearchPortable, grid101_fast_portable, 1)->Arg(500)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SearchPortable, grid29_fast_portable, 5)->Arg(500)->Unit(benchmark::kMicrosecond);
+    ->Arg(500)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SearchPortable, grid101_fast_portable, 1)
+    ->Arg(500)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SearchPortable, grid29_fast_portable, 5)
+    ->Arg(500)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PermuteSeries, reference, reference_permute_series)
-    ->Arg(500)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_PermuteSeries, fast, permute_series)
-    ->Arg(500)->Unit(benchmark::kMicrosecond);
+    ->Arg(500)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PermuteSeries, fast, permute_series)->Arg(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SimulationStep, reference, reference_permute_series,
                   reference_search_best_weight)
-    ->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
+    ->Arg(50)
+    ->Arg(500)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SimulationStep, fast, permute_series, search_best_weight)
-    ->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
+    ->Arg(50)
+    ->Arg(500)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tambrix

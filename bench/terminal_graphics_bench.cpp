@@ -10,7 +10,7 @@
 #include "platform/terminal/kitty_encoder.h"
 #include "platform/terminal/raster_scaler.h"
 #include "platform/terminal/sixel_encoder.h"
-#include "tests/graphics/typical_plot.h"
+#include "tests/plot/typical_plot.h"
 
 namespace tambrix {
 namespace {

@@ -1,8 +1,8 @@
 #include "dialogue/data_entry.h"
 
+#include <strings.h>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "dialogue/line_editor.h"
 #include "dialogue/number_scan.h"
@@ -28,8 +28,9 @@ void append_extension(std::array<char, 80>& name, const char* extension) {
 void choose_history_file() {
     RunState& rs = run_state;
     WindowRecord* w = rs.win_fit;
-    win_printf(w, rs.input_mode == scan_b ? "\n\n\tMENU of .HST data input files in Current Directory."
-                                          : "\n\n\tKeyboard Input of Data Selected...");
+    win_printf(w, rs.input_mode == scan_b
+                      ? "\n\n\tMENU of .HST data input files in Current Directory."
+                      : "\n\n\tKeyboard Input of Data Selected...");
     win_printf(w, "\n\n\tAt colon Prompts : ...simply press ENTER to get the [default].");
     if (rs.input_mode == scan_b) {
         win_printf(w, "\n\n\n\t\t\tArrow Keys: Move Highlight Bar Up / Down.");
@@ -39,7 +40,8 @@ void choose_history_file() {
         choose_file(rs.hist_name.data());
         hide_cursor();
         if (std::strcmp(rs.hist_name.data(), "ESCKEY") != 0) {
-            copy_name(rs.save_name, rs.hist_name.data());  // the results are named after the history
+            // The results are named after the history.
+            copy_name(rs.save_name, rs.hist_name.data());
             append_extension(rs.hist_name, ".hst");
         } else {
             copy_name(rs.hist_name, "tambrix");
@@ -49,7 +51,8 @@ void choose_history_file() {
     if (rs.input_mode == scan_k) {
         win_printf(w, "\n\n\tSpecify filename to save Keyboard Input [%s] : ", rs.hist_name.data());
         read_file_stem(w, rs.hist_name.data(), rs.line_buf.data());
-        if (strcasecmp(rs.hist_name.data(), "tambrix") != 0) copy_name(rs.save_name, rs.hist_name.data());
+        if (strcasecmp(rs.hist_name.data(), "tambrix") != 0)
+            copy_name(rs.save_name, rs.hist_name.data());
         append_extension(rs.hist_name, ".hst");
     }
     if (rs.input_mode == scan_b) {
@@ -65,7 +68,8 @@ void choose_history_file() {
     }
     if (rs.input_mode == scan_k) {
         rs.in_stream.reset(stdin);
-        win_printf(w, "\n\tThe filename for saving Keyboard input is to be : %s\n", rs.hist_name.data());
+        win_printf(w, "\n\tThe filename for saving Keyboard input is to be : %s\n",
+                   rs.hist_name.data());
         rs.hist_out.reset(open_run_file(rs.hist_name.data(), "w"));
         if (!rs.hist_out) {
             win_printf(w, "\tCannot write to Keyboard save file : %s\n", rs.hist_name.data());

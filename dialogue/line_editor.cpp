@@ -73,8 +73,7 @@ char* read_line(WindowRecord* window, char* buf, int16_t kind, const char* allow
     const size_t length = std::strlen(line);
     if (length == sizeof line - 1 && line[length - 1] != '\n') {
         int c = 0;
-        while ((c = std::fgetc(in)) != EOF && c != '\n') {
-        }
+        while ((c = std::fgetc(in)) != EOF && c != '\n') {}
     }
     std::memcpy(buf, line, length + 1);
     return buf;

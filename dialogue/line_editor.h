@@ -7,12 +7,12 @@ namespace tambrix {
 struct WindowRecord;
 
 // Character classes of edit_line.
-constexpr int16_t edit_any = 1;           // space to 7Fh
-constexpr int16_t edit_integer = 2;       // digits, - and +
-constexpr int16_t edit_real = 3;          // digits, -, + and .
-constexpr int16_t edit_letters = 4;       // A-Z, a-z
-constexpr int16_t edit_upper = 5;         // letters, stored and shown in upper case
-constexpr int16_t edit_listed = 6;        // only the characters of `allowed`
+constexpr int16_t edit_any = 1;      // space to 7Fh
+constexpr int16_t edit_integer = 2;  // digits, - and +
+constexpr int16_t edit_real = 3;     // digits, -, + and .
+constexpr int16_t edit_letters = 4;  // A-Z, a-z
+constexpr int16_t edit_upper = 5;    // letters, stored and shown in upper case
+constexpr int16_t edit_listed = 6;   // only the characters of `allowed`
 
 constexpr int line_buf_size = 256;
 
@@ -27,7 +27,9 @@ char* edit_line(WindowRecord* window, char* buf, int16_t kind, const char* allow
 char* read_line(WindowRecord* window, char* buf, int16_t kind, const char* allowed, int16_t max);
 
 // An answer left empty: Enter alone, or an empty file line.
-inline bool empty_answer(const char* text) { return text[0] == '\0' || text[0] == '\r' || text[0] == '\n'; }
+inline bool empty_answer(const char* text) {
+    return text[0] == '\0' || text[0] == '\r' || text[0] == '\n';
+}
 
 // Reads a file name (at most 9 characters) and keeps its first word as `name`, cut to a stem of
 // at most 8 characters; an empty answer keeps `name` as it was. Pre: name holds 80 bytes.

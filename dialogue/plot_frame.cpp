@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/frontend.h"
 #include "dialogue/run_driver.h"
+#include "platform/frontend.h"
 #include "platform/interrupt.h"
 
 namespace tambrix {

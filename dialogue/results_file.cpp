@@ -14,18 +14,19 @@
 namespace tambrix {
 namespace {
 
-// The words of a line as the reader takes them apart (strtok on a private copy).
+// The words of a line as the reader takes them apart (strtok_r on a private copy).
 class LineWords {
 public:
     explicit LineWords(const char* line) { std::snprintf(copy_.data(), copy_.size(), "%s", line); }
     const char* next(const char* delimiters) {
-        const char* word = std::strtok(started_ ? nullptr : copy_.data(), delimiters);
+        const char* word = strtok_r(started_ ? nullptr : copy_.data(), delimiters, &rest_);
         started_ = true;
         return word;
     }
 
 private:
     std::array<char, line_buf_size> copy_{};
+    char* rest_ = nullptr;
     bool started_ = false;
 };
 
@@ -170,7 +171,8 @@ void replay_results() {
     choose_file(rs.save_name.data());
     hide_cursor();
     win_printf(fit, "\n\n\tThe TAMBRIX Save file is to be: %s\n", rs.save_name.data());
-    if (std::strcmp(rs.save_name.data(), "ESCKEY") == 0 || std::strcmp(rs.save_name.data(), "notfound") == 0) {
+    if (std::strcmp(rs.save_name.data(), "ESCKEY") == 0 ||
+        std::strcmp(rs.save_name.data(), "notfound") == 0) {
         exit_with_key(fit, 1, 1);
     }
     std::strcat(rs.save_name.data(), ".sav");
@@ -201,11 +203,12 @@ void replay_results() {
     }
     win_printf(w, "\n\tSample Size = %d", st.count);
     double* const summary[] = {&st.largest, &st.smallest, &st.mean};
-    const char* const shown[] = {"\n\tLargest  Value = %lf", "\n\tSmallest Value = %lf", "\n\tSample Mean = %lf"};
+    const char* const shown[] = {"Largest  Value = ", "Smallest Value = ", "Sample Mean = "};
     for (int i = 0; i < 3; ++i) {
         line = next_line_or_end();
-        if (!value_after_equals(line, summary[i])) replay_fails("\n\n\tSummary value NOT a number.");
-        win_printf(w, shown[i], *summary[i]);
+        if (!value_after_equals(line, summary[i]))
+            replay_fails("\n\n\tSummary value NOT a number.");
+        win_printf(w, "\n\t%s%lf", shown[i], *summary[i]);
     }
 
     // The observed series and its fitted values.
@@ -224,7 +227,8 @@ void replay_results() {
         }
         win_set_pos(st.fit_row, 0);
         win_printf(w, "\t%lf %lf", st.obs[i], st.fitted[i]);
-        if (st.obs[i] < st.smallest || st.obs[i] > st.largest) replay_fails("\n\n\tWrong Min./Max. Value.");
+        if (st.obs[i] < st.smallest || st.obs[i] > st.largest)
+            replay_fails("\n\n\tWrong Min./Max. Value.");
     }
 
     if (!read_frequency_table()) rs.replay_status = 1;

@@ -26,6 +26,7 @@ void (*run_exit)(int exit_code) = std::exit;
 void run_state_reset() {
     run_state = RunState{};
     last_scan = 0;
+    run_exit = std::exit;
 }
 
 namespace {
@@ -50,7 +51,9 @@ int16_t ask_two_keys(WindowRecord* w, const char* prompt, const char* retry, int
 }
 
 // The weight search prints its progress through these, so the statistics need no windows.
-int print_progress(WindowRecord* window, const char* text) { return win_printf(window, "%s", text); }
+int print_progress(WindowRecord* window, const char* text) {
+    return win_printf(window, "%s", text);
+}
 int16_t window_cursor_row(const WindowRecord* window) { return window->cursor_row; }
 
 }  // namespace

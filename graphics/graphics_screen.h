@@ -13,7 +13,7 @@ struct GraphicsState {
     int16_t clip_x1 = 0, clip_y1 = 0, clip_x2 = 0, clip_y2 = 0;  // inclusive, = the viewport
     int16_t view_x1 = 0, view_y1 = 0, view_x2 = 0, view_y2 = 0;  // pixels
     int16_t win_x1 = 0, win_y1 = 0, win_x2 = 0, win_y2 = 0;      // world at the viewport's edges
-    float scale_x = 0, scale_y = 0;                               // pixels per world unit
+    float scale_x = 0, scale_y = 0;                              // pixels per world unit
     int16_t world_on = 0;
     int16_t pen_x = 0, pen_y = 0;  // in the coordinates in which it was given
     RasterDriver driver{};

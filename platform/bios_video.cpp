@@ -68,12 +68,8 @@ void teletype(uint8_t ch, int rows, Draw draw, ScrollUp scroll_up) {
         case 8:
             if (col > 0) --col;
             break;
-        case 10:
-            ++row;
-            break;
-        case 13:
-            col = 0;
-            break;
+        case 10: ++row; break;
+        case 13: col = 0; break;
         default:
             draw(page, row, col);
             if (++col >= pc.video.columns) {
@@ -183,7 +179,8 @@ void bios_video_write_cells(uint8_t page, uint8_t ch, uint8_t attr, uint16_t cou
 void bios_video_teletype(uint8_t ch, uint8_t colour) {
     if (pc.video.mode == video_mode_vga) {
         teletype(
-            ch, graphics_text_rows, [&](uint8_t, int row, int col) { draw_glyph(row, col, ch, colour); },
+            ch, graphics_text_rows,
+            [&](uint8_t, int row, int col) { draw_glyph(row, col, ch, colour); },
             [](uint8_t, int) { scroll_raster_up(); });
         return;
     }
@@ -198,7 +195,8 @@ void bios_video_teletype(uint8_t ch, uint8_t colour) {
             // The new bottom line takes the attribute of the cell the cursor sits on.
             const int offset = text_offset(page, text_rows - 1, col) + 1;
             const uint8_t attr = offset < text_memory_bytes ? pc.text_memory[offset] : 0x07;
-            bios_video_scroll(false, 1, attr, 0, 0, text_rows - 1, static_cast<uint8_t>(pc.video.columns - 1));
+            bios_video_scroll(false, 1, attr, 0, 0, text_rows - 1,
+                              static_cast<uint8_t>(pc.video.columns - 1));
         });
 }
 

@@ -8,10 +8,10 @@ struct CursorInfo {
     uint8_t row, col, start, end;
 };
 
-void bios_video_set_mode(uint8_t mode);                         // 00h; bit 7 keeps memory
-void bios_video_set_cursor_shape(uint8_t start, uint8_t end);   // 01h
+void bios_video_set_mode(uint8_t mode);                              // 00h; bit 7 keeps memory
+void bios_video_set_cursor_shape(uint8_t start, uint8_t end);        // 01h
 void bios_video_set_cursor(uint8_t page, uint8_t row, uint8_t col);  // 02h
-CursorInfo bios_video_get_cursor(uint8_t page);                 // 03h
+CursorInfo bios_video_get_cursor(uint8_t page);                      // 03h
 // 06h (up) and 07h (down): lines 0, or more than the rectangle's height, blanks it.
 void bios_video_scroll(bool down, uint8_t lines, uint8_t attr, uint8_t top, uint8_t left,
                        uint8_t bottom, uint8_t right);
@@ -22,8 +22,8 @@ void bios_video_teletype(uint8_t ch, uint8_t colour);
 struct VideoModeInfo {
     uint8_t mode, columns, page;
 };
-VideoModeInfo bios_video_get_mode();                            // 0Fh
-void bios_video_set_palette(uint8_t reg, uint8_t value);        // 1000h
+VideoModeInfo bios_video_get_mode();                      // 0Fh
+void bios_video_set_palette(uint8_t reg, uint8_t value);  // 1000h
 
 // Byte offset of a cell of a text page in video memory.
 inline int text_offset(int page, int row, int col) { return (row * 80 + col) * 2 + page * 4096; }

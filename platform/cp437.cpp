@@ -14,7 +14,8 @@ int unicode_to_cp437(char32_t ch) {
         return r;
     }();
     if (ch == U' ') return ' ';  // byte 0 also shows as a space; typing one means 20h
-    const auto it = std::lower_bound(reverse.begin(), reverse.end(), std::pair<char32_t, int>{ch, -1});
+    const auto it =
+        std::lower_bound(reverse.begin(), reverse.end(), std::pair<char32_t, int>{ch, -1});
     return (it != reverse.end() && it->first == ch) ? it->second : -1;
 }
 

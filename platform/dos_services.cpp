@@ -169,7 +169,8 @@ bool host_directory(std::string_view dir, std::string& out) {
     std::replace(d.begin(), d.end(), '/', '\\');
     if (d.size() > 1 && d.back() == '\\') d.pop_back();
     const std::string cwd = dos_cwd_text();
-    const bool is_cwd = d.size() == cwd.size() + 1 && d[0] == '\\' && d.compare(1, std::string::npos, cwd) == 0;
+    const bool is_cwd =
+        d.size() == cwd.size() + 1 && d[0] == '\\' && d.compare(1, std::string::npos, cwd) == 0;
     if (d.empty() || is_cwd) {
         out.assign(1, '.');  // not = ".": GCC 12 warns falsely about that at -O3
         return true;
@@ -259,7 +260,8 @@ uint8_t* far_span(uint16_t segment, uint16_t offset, std::size_t& available) {
         available = psp_bytes - offset;
         return dos.psp.data() + offset;
     }
-    if (segment < loan_segment_base || (segment - loan_segment_base) % loan_segment_step != 0) return nullptr;
+    if (segment < loan_segment_base || (segment - loan_segment_base) % loan_segment_step != 0)
+        return nullptr;
     const int slot = (segment - loan_segment_base) / loan_segment_step;
     if (slot >= loan_slots) return nullptr;
     const Loan& loan = dos.loans[slot];
@@ -268,7 +270,9 @@ uint8_t* far_span(uint16_t segment, uint16_t offset, std::size_t& available) {
     return loan.bytes + offset;
 }
 
-uint8_t* current_dta() { return dos_far_bytes(dos.dta.segment, dos.dta.offset, sizeof(DiskTransferArea)); }
+uint8_t* current_dta() {
+    return dos_far_bytes(dos.dta.segment, dos.dta.offset, sizeof(DiskTransferArea));
+}
 
 void fail(CpuRegisters& r, uint16_t error) {
     r.ax = error;
@@ -316,7 +320,8 @@ int dos_find_first(const char* pattern, uint16_t attributes, DiskTransferArea* d
     if (pattern == nullptr || dta == nullptr) return dos_error_bad_address;
     const std::string_view p(pattern);
     const std::size_t sep = p.find_last_of("\\/:");
-    const std::string_view dir = sep == std::string_view::npos ? std::string_view{} : p.substr(0, sep + 1);
+    const std::string_view dir =
+        sep == std::string_view::npos ? std::string_view{} : p.substr(0, sep + 1);
     const std::string_view mask = p.substr(dir.size());
     std::string host;
     if (!host_directory(dir, host)) return dos_error_path_not_found;
@@ -356,7 +361,8 @@ int dos_find_first(const char* pattern, uint16_t attributes, DiskTransferArea* d
 int dos_find_next(DiskTransferArea* dta) {
     if (dta == nullptr) return dos_error_bad_address;
     const uint8_t* r = dta->reserved;
-    if (r[0] != dta_mark0 || r[1] != dta_mark1 || r[2] >= search_slots) return dos_error_no_more_files;
+    if (r[0] != dta_mark0 || r[1] != dta_mark1 || r[2] >= search_slots)
+        return dos_error_no_more_files;
     const int slot = r[2];
     Search& s = dos.searches[slot];
     const std::size_t next = get16(r + 5);
@@ -371,12 +377,8 @@ int dos_find_next(DiskTransferArea* dta) {
 void dos_service(CpuRegisters& r) {
     const auto ah = static_cast<uint8_t>(r.ax >> 8);
     switch (ah) {
-        case 0x19:
-            r.ax = static_cast<uint16_t>((r.ax & 0xFF00) | dos_get_drive());
-            break;
-        case 0x1A:
-            dos_set_dta({r.ds, r.dx});
-            break;
+        case 0x19: r.ax = static_cast<uint16_t>((r.ax & 0xFF00) | dos_get_drive()); break;
+        case 0x1A: dos_set_dta({r.ds, r.dx}); break;
         case 0x2F:
             r.es = dos.dta.segment;
             r.bx = dos.dta.offset;
@@ -411,8 +413,7 @@ void dos_service(CpuRegisters& r) {
             if (error != 0) return fail(r, static_cast<uint16_t>(error));
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -21,8 +21,8 @@
 
 namespace tambrix {
 
-constexpr uint8_t dos_drive_c = 2;      // 0 = A:, 1 = B:, 2 = C:
-constexpr int dos_path_chars = 63;      // a DOS directory path, without drive and leading '\'
+constexpr uint8_t dos_drive_c = 2;  // 0 = A:, 1 = B:, 2 = C:
+constexpr int dos_path_chars = 63;  // a DOS directory path, without drive and leading '\'
 constexpr int dos_cwd_buffer_bytes = 64;
 
 // DOS error codes as AX carries them back with carry set.
@@ -83,14 +83,14 @@ private:
 };
 
 // Typed services; 0 or a DOS error code. sys_interrupt's 21h unpacks registers into these.
-uint8_t dos_get_drive();                                        // 19h
-int dos_get_cwd(uint8_t drive, char* out, std::size_t size);    // 47h; drive 0 current, 3 C:
-void dos_set_dta(FarPointer dta);                               // 1Ah
-FarPointer dos_get_dta();                                       // 2Fh
+uint8_t dos_get_drive();                                      // 19h
+int dos_get_cwd(uint8_t drive, char* out, std::size_t size);  // 47h; drive 0 current, 3 C:
+void dos_set_dta(FarPointer dta);                             // 1Ah
+FarPointer dos_get_dta();                                     // 2Fh
 // 4Eh: attributes 0 finds ordinary files; bit 4 adds directories. Dot-files are the host's hidden
 // files and are never found.
 int dos_find_first(const char* pattern, uint16_t attributes, DiskTransferArea* dta);
-int dos_find_next(DiskTransferArea* dta);                       // 4Fh
+int dos_find_next(DiskTransferArea* dta);  // 4Fh
 
 // Interrupt 21h over registers: 19h, 1Ah (DS:DX), 2Fh (ES:BX), 47h (DL, DS:SI), 4Eh (CX, DS:DX),
 // 4Fh. Other services return with carry clear and change nothing.

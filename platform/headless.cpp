@@ -14,7 +14,8 @@ ScreenSnapshot pc_snapshot() {
     s.mode = pc.video.mode;
     s.cursor_row = pc.video.cursor_row[0];
     s.cursor_col = pc.video.cursor_col[0];
-    s.cursor_visible = (pc.video.cursor_start & 0x10) == 0 && pc.video.cursor_start <= pc.video.cursor_end;
+    s.cursor_visible =
+        (pc.video.cursor_start & 0x10) == 0 && pc.video.cursor_start <= pc.video.cursor_end;
     return s;
 }
 
@@ -30,7 +31,8 @@ void HeadlessFrontend::read_keys(int wait_ms) {
                 on_exhausted();
                 if (!script_.empty() || interrupt_pending_ || pc_key_waiting()) return;
             }
-            std::fprintf(stderr, "headless front end: the program waits for a key the script lacks\n");
+            std::fprintf(stderr,
+                         "headless front end: the program waits for a key the script lacks\n");
             std::fflush(stderr);
             std::_Exit(99);
         }
@@ -47,17 +49,12 @@ void HeadlessFrontend::deliver_next() {
     if (script_.empty()) return;
     Step& step = script_.front();
     switch (step.kind) {
-        case Step::Kind::key:
-            pc_push_key(step.key);
-            break;
-        case Step::Kind::interrupt:
-            interrupt_pending_ = true;
-            break;
+        case Step::Kind::key: pc_push_key(step.key); break;
+        case Step::Kind::interrupt: interrupt_pending_ = true; break;
         case Step::Kind::quiet:
             if (--step.polls > 0) return;
             break;
-        case Step::Kind::action:
-            break;
+        case Step::Kind::action: break;
     }
     script_.pop_front();
 }

@@ -121,7 +121,6 @@ uint16_t pc_pop_key() {
     return key;
 }
 
-
 uint16_t pc_wait_key() {
     for (;;) {
         service_interrupt();
@@ -178,8 +177,7 @@ void pc_port_out(uint16_t port, uint8_t value) {
             s.port61 = value;
             update_speaker();
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -72,7 +72,8 @@ extern PcState pc;
 // Power-on state: fresh memory, an empty key queue, the headless front end and a fake clock.
 void pc_reset();
 
-// Key queue, as the keyboard controller fills it. A full queue drops the key and beeps, as a PC does.
+// Key queue, as the keyboard controller fills it. A full queue drops the key and beeps, as a PC
+// does.
 bool pc_push_key(uint16_t key);
 bool pc_key_waiting();
 uint16_t pc_peek_key();

@@ -9,6 +9,8 @@ namespace tambrix {
 
 constinit FitProgressHooks fit_progress_hooks{};
 
+void fit_progress_hooks_reset() { fit_progress_hooks = FitProgressHooks{}; }
+
 namespace {
 
 constexpr double weight_step = 0.01;
@@ -61,8 +63,7 @@ using LanesFn = void (*)(const double* obs, int k, int n, double start, const do
 // V vectors of type Vec, that is V * sizeof(Vec) / 8 lanes, in one pass over the series.
 template <class Vec, int V>
 [[gnu::always_inline]] inline void lanes_chunk(const double* obs, int k, int n, double start,
-                                               const double* w, const double* c,
-                                               double* sums) {
+                                               const double* w, const double* c, double* sums) {
     constexpr int width = sizeof(Vec) / sizeof(double);
     const double d = obs[k] - start;
     const double first = d * d;
@@ -110,21 +111,35 @@ template <class Vec, int Chunk>
     c += v * width;
     sums += v * width;
     switch (vectors - v) {
-        case 7: if constexpr (Chunk > 7) lanes_chunk<Vec, 7>(obs, k, n, start, w, c, sums); break;
-        case 6: if constexpr (Chunk > 6) lanes_chunk<Vec, 6>(obs, k, n, start, w, c, sums); break;
-        case 5: if constexpr (Chunk > 5) lanes_chunk<Vec, 5>(obs, k, n, start, w, c, sums); break;
-        case 4: if constexpr (Chunk > 4) lanes_chunk<Vec, 4>(obs, k, n, start, w, c, sums); break;
-        case 3: if constexpr (Chunk > 3) lanes_chunk<Vec, 3>(obs, k, n, start, w, c, sums); break;
-        case 2: if constexpr (Chunk > 2) lanes_chunk<Vec, 2>(obs, k, n, start, w, c, sums); break;
-        case 1: if constexpr (Chunk > 1) lanes_chunk<Vec, 1>(obs, k, n, start, w, c, sums); break;
+        case 7:
+            if constexpr (Chunk > 7) lanes_chunk<Vec, 7>(obs, k, n, start, w, c, sums);
+            break;
+        case 6:
+            if constexpr (Chunk > 6) lanes_chunk<Vec, 6>(obs, k, n, start, w, c, sums);
+            break;
+        case 5:
+            if constexpr (Chunk > 5) lanes_chunk<Vec, 5>(obs, k, n, start, w, c, sums);
+            break;
+        case 4:
+            if constexpr (Chunk > 4) lanes_chunk<Vec, 4>(obs, k, n, start, w, c, sums);
+            break;
+        case 3:
+            if constexpr (Chunk > 3) lanes_chunk<Vec, 3>(obs, k, n, start, w, c, sums);
+            break;
+        case 2:
+            if constexpr (Chunk > 2) lanes_chunk<Vec, 2>(obs, k, n, start, w, c, sums);
+            break;
+        case 1:
+            if constexpr (Chunk > 1) lanes_chunk<Vec, 1>(obs, k, n, start, w, c, sums);
+            break;
         default: break;
     }
 }
 
 // SSE2, which every x86-64 has: 16 registers of 2 doubles.
 using v2d = double __attribute__((vector_size(16)));
-void lanes_portable(const double* obs, int k, int n, double start, const double* w,
-                    const double* c, int lanes, double* sums) {
+void lanes_portable(const double* obs, int k, int n, double start, const double* w, const double* c,
+                    int lanes, double* sums) {
     lanes_body<v2d, 4>(obs, k, n, start, w, c, lanes, sums);
 }
 
@@ -133,8 +148,7 @@ void lanes_portable(const double* obs, int k, int n, double start, const double*
 // AVX2: 16 registers of 4 doubles.
 using v4d = double __attribute__((vector_size(32)));
 [[gnu::target("avx2")]] void lanes_avx2(const double* obs, int k, int n, double start,
-                                        const double* w, const double* c, int lanes,
-                                        double* sums) {
+                                        const double* w, const double* c, int lanes, double* sums) {
     lanes_body<v4d, 8>(obs, k, n, start, w, c, lanes, sums);
 }
 #endif
@@ -196,9 +210,11 @@ double reference_search_best_weight(WindowRecord* window, int16_t grid) {
     if (shown) {
         progress_print(window, "\n\n\tStarting Search for Least-Squared-Residuals EWMA Fit:");
         if (grid == 1) {
-            progress_print(window, "\n\n\tTrying 101 EWMA Weight values from 0.0 to 1.0 by 0.01...");
+            progress_print(window,
+                           "\n\n\tTrying 101 EWMA Weight values from 0.0 to 1.0 by 0.01...");
         } else {
-            progress_print(window, "\n\n\tTrying 29 EWMA Weights; .00 to .10 by .01 to 1.00 by .05");
+            progress_print(window,
+                           "\n\n\tTrying 29 EWMA Weights; .00 to .10 by .01 to 1.00 by .05");
         }
     }
     begin_search();
@@ -211,7 +227,8 @@ double reference_search_best_weight(WindowRecord* window, int16_t grid) {
     if (shown) {
         progress_print(window, "\n\n\t\tEWMA Weight = %4.2lf yields Lack-of-Fit = %9.4lf.  ", w,
                        s.lof[0]);
-        if (fit_progress_hooks.cursor_row != nullptr) s.fit_row = fit_progress_hooks.cursor_row(window);
+        if (fit_progress_hooks.cursor_row != nullptr)
+            s.fit_row = fit_progress_hooks.cursor_row(window);
     }
 
     int16_t step = 1;

@@ -7,16 +7,18 @@ namespace tambrix {
 struct WindowRecord;  // a text window; opaque to the statistics engine
 
 inline constexpr double invalid_fit = 999999999.9;  // lack-of-fit of a weight or start out of range
-inline constexpr double invalid_grid = -1.0;        // search result for a grid code other than 1 or 5
+inline constexpr double invalid_grid = -1.0;  // search result for a grid code other than 1 or 5
 
 // How the weight search reaches the window library without linking it. The dialogue fills
 // these in; while an entry is null its effect is skipped (nothing printed, fit_row kept).
 struct FitProgressHooks {
-    int (*print)(WindowRecord* window, const char* text) = nullptr;  // win_printf(window, "%s", text)
-    void (*set_pos)(int16_t row, int16_t col) = nullptr;             // win_set_pos on the top window
-    int16_t (*cursor_row)(const WindowRecord* window) = nullptr;     // the window's text cursor row
+    int (*print)(WindowRecord* window,
+                 const char* text) = nullptr;                     // win_printf(window, "%s", text)
+    void (*set_pos)(int16_t row, int16_t col) = nullptr;          // win_set_pos on the top window
+    int16_t (*cursor_row)(const WindowRecord* window) = nullptr;  // the window's text cursor row
 };
 extern FitProgressHooks fit_progress_hooks;
+void fit_progress_hooks_reset();  // program start: no hooks, nothing printed
 
 // Sum of squared one-step-ahead residuals of the EWMA of `weight` started at `start`, over
 // observations startup_count..count-1 of series_store; leaves the fit in fitted[k..n-1].

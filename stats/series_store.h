@@ -14,7 +14,7 @@ struct SeriesStore {
     // Series and summary statistics
     std::array<double, max_obs> obs{};
     int16_t count = 0;
-    double mean = 0.0;     // running sum during entry, then the mean
+    double mean = 0.0;  // running sum during entry, then the mean
     double n_real = 0.0;
     double std_dev = 0.0;  // sum of squared deviations, then the standard deviation
     double largest = 0.0;

@@ -15,7 +15,6 @@ namespace {
 constexpr int name_chars = 8;
 constexpr const char* no_memory_message = "Not enough memory to return 20 files !!!";
 
-
 // The name as the user will type it back: cut at the first '.' or blank within the first eight
 // characters, otherwise after eight.
 std::size_t trimmed_length(const char* name) {
@@ -30,7 +29,8 @@ bool reopens(const char* host_name, std::size_t trimmed, const char* ext) {
     std::snprintf(typed, sizeof typed, *ext != '\0' ? "%.*s.%s" : "%.*s", static_cast<int>(trimmed),
                   host_name, ext);
     char opened[dir_scan_entry_bytes];
-    return dos_resolve_name(typed, opened, sizeof opened) == 0 && std::strcmp(opened, host_name) == 0;
+    return dos_resolve_name(typed, opened, sizeof opened) == 0 &&
+           std::strcmp(opened, host_name) == 0;
 }
 
 // A text cut to `room` characters by dropping its head behind "...", so the end (the file mask)
@@ -50,7 +50,8 @@ void tell_none_found(const char* pattern) {
     popup_set_cursor(box, 1, 1);
     // The message stays inside the box: a long pattern loses its head.
     static constexpr char lead[] = "No Files Found with .EXT = ";
-    const std::size_t room = static_cast<std::size_t>(box->right - box->cursor_col) - (sizeof lead - 1);
+    const std::size_t room =
+        static_cast<std::size_t>(box->right - box->cursor_col) - (sizeof lead - 1);
     char shown[choose_file_buffer_bytes];
     fit_tail(pattern, room, shown, sizeof shown);
     scr_printf(7, 4, "No Files Found with .EXT = %s", shown);
@@ -78,10 +79,12 @@ int16_t sys_get_cwd(int16_t drive, char* buffer) {
     return dos_call(in);
 }
 
-int16_t dir_scan(const char* pattern, int16_t limit, char** names, char* store, std::size_t store_bytes) {
+int16_t dir_scan(const char* pattern, int16_t limit, char** names, char* store,
+                 std::size_t store_bytes) {
     if (pattern == nullptr || names == nullptr || store == nullptr || limit < 1) return 0;
     const char* last_backslash = std::strrchr(pattern, '\\');
-    const std::size_t dir_length = last_backslash != nullptr ? static_cast<std::size_t>(last_backslash - pattern + 1) : 0;
+    const std::size_t dir_length =
+        last_backslash != nullptr ? static_cast<std::size_t>(last_backslash - pattern + 1) : 0;
 
     RegisterBlock in{}, out{};
     in.ah = 0x2F;
@@ -170,10 +173,12 @@ void choose_file(char* buffer) {
         tell_none_found(pattern);
         std::snprintf(buffer, choose_file_buffer_bytes, "notfound");
     } else {
-        const int16_t visible = offered < choose_file_visible ? offered : static_cast<int16_t>(choose_file_visible);
+        const int16_t visible =
+            offered < choose_file_visible ? offered : static_cast<int16_t>(choose_file_visible);
         const int16_t choice = pick_list(7, 8, names, offered, visible, 0, 7, -2, "FileNames", 0);
         // -2 (a rejected control key) chooses nothing, like Escape.
-        std::snprintf(buffer, choose_file_buffer_bytes, "%s", choice >= 0 && choice < offered ? names[choice] : "ESCKEY");
+        std::snprintf(buffer, choose_file_buffer_bytes, "%s",
+                      choice >= 0 && choice < offered ? names[choice] : "ESCKEY");
     }
     tw_free(store);
 }

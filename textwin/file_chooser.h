@@ -24,7 +24,8 @@ void choose_file(char* buffer);
 // pattern, in the order the search returns them, one after another into `store` (store_bytes
 // long), their addresses into `names`. Returns how many it collected; a path that would not fit
 // the rest of the store ends the collection.
-int16_t dir_scan(const char* pattern, int16_t limit, char** names, char* store, std::size_t store_bytes);
+int16_t dir_scan(const char* pattern, int16_t limit, char** names, char* store,
+                 std::size_t store_bytes);
 
 // DOS services through sys_interrupt: the current drive (0 = A:), and the current directory of a
 // drive (0 = the current one) without drive letter or leading '\' into a buffer of at least 64

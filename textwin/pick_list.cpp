@@ -11,6 +11,8 @@ namespace tambrix {
 
 int16_t pick_depth = 0;
 
+void pick_list_reset() { pick_depth = 0; }
+
 namespace {
 
 constexpr int16_t code_enter = 13;
@@ -57,7 +59,8 @@ struct Panel {
     }
     void redraw_from(int16_t start) const {
         scr_scroll_rect(0, fg, bg, first_row, item_col, last_row, bar_right, 0);
-        for (int16_t i = 0; i < visible; ++i) write_item(static_cast<int16_t>(start + i), static_cast<int16_t>(first_row + i));
+        for (int16_t i = 0; i < visible; ++i)
+            write_item(static_cast<int16_t>(start + i), static_cast<int16_t>(first_row + i));
     }
     void show_page(int16_t start, int16_t new_sel, int16_t new_bar) {
         redraw_from(start);
@@ -85,15 +88,17 @@ struct Panel {
             move_bar(index, static_cast<int16_t>(first_row + index - start));
             return;
         }
-        const int16_t new_start = index < count - visible ? index : static_cast<int16_t>(count - visible);
+        const int16_t new_start =
+            index < count - visible ? index : static_cast<int16_t>(count - visible);
         show_page(new_start, index, static_cast<int16_t>(first_row + index - new_start));
     }
 };
 
 }  // namespace
 
-int16_t pick_list(int16_t top, int16_t left, const char* const* items, int16_t count, int16_t visible,
-                  int16_t fg, int16_t bg, int16_t border, const char* title, int16_t title_below) {
+int16_t pick_list(int16_t top, int16_t left, const char* const* items, int16_t count,
+                  int16_t visible, int16_t fg, int16_t bg, int16_t border, const char* title,
+                  int16_t title_below) {
     if (items == nullptr || count < 1 || visible < 1 || visible > count) return -1;
     if (title == nullptr) title = "";
     std::size_t longest = std::strlen(title);
@@ -109,12 +114,16 @@ int16_t pick_list(int16_t top, int16_t left, const char* const* items, int16_t c
     // it could not be saved and put back.
     const long width = boxed ? static_cast<long>(longest) + 2 : static_cast<long>(longest);
     const long height = boxed ? visible + 2 : visible + (title_length > 0 ? 1 : 0);
-    if (width < 1 || top < 0 || left < 0 || top + height - 1 > last_row || left + width - 1 > last_col) {
+    if (width < 1 || top < 0 || left < 0 || top + height - 1 > last_row ||
+        left + width - 1 > last_col) {
         return -1;
     }
 
     auto* keys = static_cast<uint8_t*>(tw_alloc(static_cast<std::size_t>(count)));
-    auto* save = keys == nullptr ? nullptr : static_cast<uint8_t*>(tw_alloc(static_cast<std::size_t>(width * height) * 2));
+    auto* save =
+        keys == nullptr
+            ? nullptr
+            : static_cast<uint8_t*>(tw_alloc(static_cast<std::size_t>(width * height) * 2));
     if (save == nullptr) {
         tw_free(keys);
         return -1;
@@ -132,7 +141,8 @@ int16_t pick_list(int16_t top, int16_t left, const char* const* items, int16_t c
     const auto right = static_cast<int16_t>(left + W - 1);
 
     Panel p{items, count, visible, fg, bg, 0, 0, 0, 0};
-    p.first_row = static_cast<int16_t>(boxed || (title_length > 0 && title_below == 0) ? top + 1 : top);
+    p.first_row =
+        static_cast<int16_t>(boxed || (title_length > 0 && title_below == 0) ? top + 1 : top);
     p.last_row = static_cast<int16_t>(p.first_row + visible - 1);
     p.item_col = static_cast<int16_t>(boxed ? left + 1 : left);
     p.bar_right = static_cast<int16_t>(boxed ? left + longest : left + longest - 1);
@@ -154,8 +164,12 @@ int16_t pick_list(int16_t top, int16_t left, const char* const* items, int16_t c
 
     if (title_length > 0) {
         int16_t title_row = top;
-        if (title_below != 0) title_row = boxed ? static_cast<int16_t>(top + visible + 1) : static_cast<int16_t>(p.last_row + 1);
-        scr_put_string_at(title_row, static_cast<int16_t>(left + (W - static_cast<int16_t>(title_length)) / 2), fg, bg, title);
+        if (title_below != 0)
+            title_row = boxed ? static_cast<int16_t>(top + visible + 1)
+                              : static_cast<int16_t>(p.last_row + 1);
+        scr_put_string_at(title_row,
+                          static_cast<int16_t>(left + (W - static_cast<int16_t>(title_length)) / 2),
+                          fg, bg, title);
     }
     for (int16_t i = 0; i < visible; ++i) p.write_item(i, static_cast<int16_t>(p.first_row + i));
     p.sel = 0;
@@ -188,20 +202,24 @@ int16_t pick_list(int16_t top, int16_t left, const char* const* items, int16_t c
             } else if (p.sel < 2 * visible) {
                 p.show_page(0, 0, p.first_row);
             } else {
-                p.show_page(static_cast<int16_t>(p.page_start() - visible), static_cast<int16_t>(p.sel - visible), p.bar);
+                p.show_page(static_cast<int16_t>(p.page_start() - visible),
+                            static_cast<int16_t>(p.sel - visible), p.bar);
             }
         } else if (key == code_pgdn && scrolling) {
             if (p.sel == count - 1) {
                 // already at the bottom
             } else if (p.sel + visible > count - visible) {
-                p.show_page(static_cast<int16_t>(count - visible), static_cast<int16_t>(count - 1), p.last_row);
+                p.show_page(static_cast<int16_t>(count - visible), static_cast<int16_t>(count - 1),
+                            p.last_row);
             } else {
-                p.show_page(static_cast<int16_t>(p.page_start() + visible), static_cast<int16_t>(p.sel + visible), p.bar);
+                p.show_page(static_cast<int16_t>(p.page_start() + visible),
+                            static_cast<int16_t>(p.sel + visible), p.bar);
             }
         } else if (key == code_home) {
             p.show_page(0, 0, p.first_row);
         } else if (key == code_end) {
-            p.show_page(static_cast<int16_t>(count - visible), static_cast<int16_t>(count - 1), p.last_row);
+            p.show_page(static_cast<int16_t>(count - visible), static_cast<int16_t>(count - 1),
+                        p.last_row);
         } else if (key == code_escape) {
             result = -1;
             open = false;

@@ -8,6 +8,7 @@ namespace tambrix {
 
 // Open pick lists; the cursor is made visible again only when the outermost one closes.
 extern int16_t pick_depth;
+void pick_list_reset();  // program start: no list open
 
 // Shows items[0 .. count-1], `visible` rows at a time (1 <= visible <= count), in fg on bg, the
 // bar in the colours swapped. border: 0 none, -1 single lines, -2 double lines, else that
@@ -16,7 +17,8 @@ extern int16_t pick_depth;
 // one item's text moves the bar to it when no two items begin alike.
 // Returns the index chosen with Enter; -1 for Escape, for no memory, or for a panel that does not
 // fit the screen (nothing drawn); -2 for a rejected control key while all items begin differently.
-int16_t pick_list(int16_t top, int16_t left, const char* const* items, int16_t count, int16_t visible,
-                  int16_t fg, int16_t bg, int16_t border, const char* title, int16_t title_below);
+int16_t pick_list(int16_t top, int16_t left, const char* const* items, int16_t count,
+                  int16_t visible, int16_t fg, int16_t bg, int16_t border, const char* title,
+                  int16_t title_below);
 
 }  // namespace tambrix

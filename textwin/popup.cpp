@@ -23,7 +23,8 @@ void hold_frame() {
 PopupRecord* popup_open(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t border,
                         int16_t fg, int16_t bg, int16_t border_fg, int16_t border_bg) {
     // A one-column box is refused: the edge run of a one-column frame spills past its right side.
-    if (top < 0 || left < 0 || bottom > last_row || right > last_col || bottom < top || right - left < 1) {
+    if (top < 0 || left < 0 || bottom > last_row || right > last_col || bottom < top ||
+        right - left < 1) {
         return nullptr;
     }
     const int rows = bottom - top + 1;
@@ -65,8 +66,9 @@ PopupRecord* popup_open(int16_t top, int16_t left, int16_t bottom, int16_t right
     }
     if (border != 0) {
         if (rows > 2 && cols > 2) {
-            scr_scroll_rect(0, fg, bg, static_cast<int16_t>(top + 1), static_cast<int16_t>(left + 1),
-                            static_cast<int16_t>(bottom - 1), static_cast<int16_t>(right - 1), 0);
+            scr_scroll_rect(0, fg, bg, static_cast<int16_t>(top + 1),
+                            static_cast<int16_t>(left + 1), static_cast<int16_t>(bottom - 1),
+                            static_cast<int16_t>(right - 1), 0);
         }
         box_draw(top, left, bottom, right, border_fg, border_bg, border);
     } else {
@@ -96,9 +98,11 @@ int16_t popup_set_cursor(PopupRecord* popup, int16_t row, int16_t col) {
 
 int16_t popup_close(PopupRecord* popup) {
     if (popup == nullptr) return 0;
-    const int16_t top = popup->top, left = popup->left, bottom = popup->bottom, right = popup->right;
+    const int16_t top = popup->top, left = popup->left, bottom = popup->bottom,
+                  right = popup->right;
     const int16_t fg = popup->text_fg, bg = popup->text_bg;
-    const int16_t border_fg = popup->border_fg, border_bg = popup->border_bg, border = popup->border;
+    const int16_t border_fg = popup->border_fg, border_bg = popup->border_bg,
+                  border = popup->border;
     shadow_destroy(popup->shadow);
     popup->shadow = nullptr;
 

@@ -13,8 +13,8 @@ struct PopupRecord {
     int16_t text_fg, text_bg;
     int16_t border_fg, border_bg;
     int16_t cursor_col, cursor_row;  // screen cell of the box's text cursor
-    int16_t border;                  // 0 none, -1 single lines, -2 double lines, else that character
-    uint8_t* save_buffer;            // (bottom - top + 1) x (right - left + 1) cells beneath the box
+    int16_t border;        // 0 none, -1 single lines, -2 double lines, else that character
+    uint8_t* save_buffer;  // (bottom - top + 1) x (right - left + 1) cells beneath the box
     ShadowContext* shadow;
 };
 

@@ -119,7 +119,8 @@ int16_t kbd_get_key() {
     int16_t code = 0;
     if (kbd_read_raw(&code) == 1) return static_cast<int16_t>(-code);
     if (code == 8 || code == 13) return code;
-    const bool accepted = code < 128 && (std::isalnum(code) || std::ispunct(code) || std::isspace(code));
+    const bool accepted =
+        code < 128 && (std::isalnum(code) || std::ispunct(code) || std::isspace(code));
     if (accepted || code == 27) return code;
     spk_beep();
     return 0;
@@ -252,7 +253,8 @@ int16_t scr_clear_to_end(int16_t fg, int16_t bg) {
     return 0;
 }
 
-int16_t scr_fill_attr(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t fg, int16_t bg) {
+int16_t scr_fill_attr(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t fg,
+                      int16_t bg) {
     const int rows = bottom - top + 1;
     const int cols = right - left + 1;
     if (top < 0 || top > last_row || left < 0 || left > 79 || rows < 1 || rows > 25 || cols < 1 ||
@@ -267,7 +269,8 @@ int16_t scr_fill_attr(int16_t top, int16_t left, int16_t bottom, int16_t right, 
     attr += fg;
     // Retrace waits are only there to avoid snow on a colour graphics adapter: not needed here.
     for (int r = top; r <= bottom; ++r) {
-        for (int c = left; c <= right; ++c) pc.text_memory[r * 160 + c * 2 + 1] = static_cast<uint8_t>(attr);
+        for (int c = left; c <= right; ++c)
+            pc.text_memory[r * 160 + c * 2 + 1] = static_cast<uint8_t>(attr);
     }
     return 0;
 }
@@ -300,7 +303,8 @@ int16_t scr_save_rect(int16_t top, int16_t left, int16_t bottom, int16_t right, 
     return 0;
 }
 
-int16_t scr_restore_rect(int16_t top, int16_t left, int16_t bottom, int16_t right, const uint8_t* buffer) {
+int16_t scr_restore_rect(int16_t top, int16_t left, int16_t bottom, int16_t right,
+                         const uint8_t* buffer) {
     if (graphics_of_colour_adapter() || !rect_on_screen(top, left, bottom, right)) return -1;
     copy_rect(top, left, bottom, right, [buffer](int16_t cells, int32_t offset, int32_t at) {
         scr_put_cells(cells, offset, buffer + at);

@@ -46,11 +46,13 @@ int16_t scr_printf(int16_t fg, int16_t bg, const char* format, ...)
 void scr_teletype(uint8_t ch, int16_t colour);
 int16_t scr_cursor_left();
 int16_t scr_clear_to_end(int16_t fg, int16_t bg);
-int16_t scr_fill_attr(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t fg, int16_t bg);
+int16_t scr_fill_attr(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t fg,
+                      int16_t bg);
 int16_t scr_scroll_rect(int16_t lines, int16_t fg, int16_t bg, int16_t top, int16_t left,
                         int16_t bottom, int16_t right, int16_t down);
 int16_t scr_save_rect(int16_t top, int16_t left, int16_t bottom, int16_t right, uint8_t* buffer);
-int16_t scr_restore_rect(int16_t top, int16_t left, int16_t bottom, int16_t right, const uint8_t* buffer);
+int16_t scr_restore_rect(int16_t top, int16_t left, int16_t bottom, int16_t right,
+                         const uint8_t* buffer);
 int16_t scr_swap_rect(int16_t top, int16_t left, int16_t bottom, int16_t right, uint8_t* buffer);
 void scr_get_cells(int16_t count, int32_t offset, uint8_t* buffer);
 void scr_put_cells(int16_t count, int32_t offset, const uint8_t* buffer);

@@ -36,9 +36,23 @@ void paint(int16_t top, int16_t left, int16_t bottom, int16_t right, const Shado
 int16_t shadow_fits(ShadowContext* s) {
     int16_t min_height = 0, min_width = 0;
     switch (shadow_style) {
-        case 1: case 3: case 5: case 7: min_height = 2; min_width = 2; break;
-        case 2: case 6: min_height = 1; min_width = 5; break;
-        case 4: case 8: min_height = 3; min_width = 1; break;
+        case 1:
+        case 3:
+        case 5:
+        case 7:
+            min_height = 2;
+            min_width = 2;
+            break;
+        case 2:
+        case 6:
+            min_height = 1;
+            min_width = 5;
+            break;
+        case 4:
+        case 8:
+            min_height = 3;
+            min_width = 1;
+            break;
         default: return -4;  // no such side
     }
     return s->height >= min_height && s->width >= min_width ? 0 : -4;
@@ -52,14 +66,16 @@ int16_t shadow_alloc(ShadowContext* s) {
     }
     const int16_t side = shadow_style;
     if (has_strip(side)) {
-        s->strip_buffer = static_cast<uint8_t*>(tw_alloc(static_cast<std::size_t>(strip_cells(side, s->width)) * 2));
+        s->strip_buffer = static_cast<uint8_t*>(
+            tw_alloc(static_cast<std::size_t>(strip_cells(side, s->width)) * 2));
         if (s->strip_buffer == nullptr) {
             s->state = 0;
             return -1;
         }
     }
     if (has_column(side)) {
-        s->column_buffer = static_cast<uint8_t*>(tw_alloc(static_cast<std::size_t>(column_cells(side, s->height)) * 2));
+        s->column_buffer = static_cast<uint8_t*>(
+            tw_alloc(static_cast<std::size_t>(column_cells(side, s->height)) * 2));
         if (s->column_buffer == nullptr) {
             tw_free(s->strip_buffer);
             s->strip_buffer = nullptr;
@@ -130,9 +146,11 @@ int16_t shadow_make(ShadowContext* s) {
 void shadow_draw(ShadowContext* s) {
     if (s == nullptr || s->side == 0 || s->state != 2) return;
     const bool strip = has_strip(s->side), column = has_column(s->side);
-    if (strip) scr_save_rect(s->strip_row, s->strip_first, s->strip_row, s->strip_last, s->strip_buffer);
+    if (strip)
+        scr_save_rect(s->strip_row, s->strip_first, s->strip_row, s->strip_last, s->strip_buffer);
     if (column) {
-        scr_save_rect(s->column_top, s->column_left, s->column_bottom, s->column_right, s->column_buffer);
+        scr_save_rect(s->column_top, s->column_left, s->column_bottom, s->column_right,
+                      s->column_buffer);
     }
     if (strip) paint(s->strip_row, s->strip_first, s->strip_row, s->strip_last, s);
     if (column) paint(s->column_top, s->column_left, s->column_bottom, s->column_right, s);
@@ -142,10 +160,12 @@ void shadow_draw(ShadowContext* s) {
 void shadow_erase(ShadowContext* s) {
     if (s == nullptr || s->side == 0 || s->state != 1) return;
     if (has_strip(s->side)) {
-        scr_restore_rect(s->strip_row, s->strip_first, s->strip_row, s->strip_last, s->strip_buffer);
+        scr_restore_rect(s->strip_row, s->strip_first, s->strip_row, s->strip_last,
+                         s->strip_buffer);
     }
     if (has_column(s->side)) {
-        scr_restore_rect(s->column_top, s->column_left, s->column_bottom, s->column_right, s->column_buffer);
+        scr_restore_rect(s->column_top, s->column_left, s->column_bottom, s->column_right,
+                         s->column_buffer);
     }
     s->state = 2;
 }

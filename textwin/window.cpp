@@ -22,8 +22,12 @@ void no_shadow_op(ShadowContext*) {}
 constexpr int print_buffer_bytes = 450;
 
 int16_t inset(const WindowRecord* w) { return w->border_style > 0 ? 1 : 0; }
-int16_t interior_height(const WindowRecord* w) { return static_cast<int16_t>(w->height - 2 * inset(w)); }
-int16_t interior_width(const WindowRecord* w) { return static_cast<int16_t>(w->width - 2 * inset(w)); }
+int16_t interior_height(const WindowRecord* w) {
+    return static_cast<int16_t>(w->height - 2 * inset(w));
+}
+int16_t interior_width(const WindowRecord* w) {
+    return static_cast<int16_t>(w->width - 2 * inset(w));
+}
 
 // The cells already used on the current line: the hardware cursor's column inside the interior.
 int16_t used_columns(const WindowRecord* w) {
@@ -65,20 +69,22 @@ int16_t print_into(WindowRecord* w, Layout layout, const char* format, va_list a
             // The last print filled the line to the edge. Continue from the edge itself, as a
             // wrap inside one print would, rather than wherever the caller left the cursor.
             const int16_t b = inset(w);
-            scr_set_cursor(static_cast<int16_t>(w->top + b + w->cursor_row), static_cast<int16_t>(w->left + b + iw));
+            scr_set_cursor(static_cast<int16_t>(w->top + b + w->cursor_row),
+                           static_cast<int16_t>(w->left + b + iw));
         }
         const int end = static_cast<int>(std::strlen(text));
         int p = 0;
         // After a line break the spaces, tabs and line feeds that caused it are consumed.
+        // Without word wrap a line is simply cut at the edge, and a space there is text too.
         auto skip_break = [&] {
-            if (text[p] == ' ') ++p;
+            if (word_wrap && text[p] == ' ') ++p;
             if (layout == Layout::interpret && (text[p] == '\t' || text[p] == '\n')) ++p;
         };
         for (;;) {
             win_scroll_if_needed(w);
             if (p >= end) break;
             const int16_t c = used_columns(w);
-            int l = break_point(text, p, p + (iw - c), end);
+            int l = word_wrap ? break_point(text, p, p + (iw - c), end) : p + (iw - c);
             if (l == p) {
                 if (c > 0) {  // the word starts on the next line
                     line_break(w);
@@ -110,7 +116,8 @@ int16_t print_into(WindowRecord* w, Layout layout, const char* format, va_list a
             }
             if (!tab && !newline && last) break;
             if (tab) {
-                win_move_cursor(w->cursor_row, w->cursor_col);  // a stop past the edge moves nothing
+                win_move_cursor(w->cursor_row,
+                                w->cursor_col);  // a stop past the edge moves nothing
             } else {
                 line_break(w);
             }
@@ -148,10 +155,10 @@ void unlink(WindowRecord* w) {
 
 ShadowHooks shadow_hooks = {nullptr, nullptr, nullptr};
 
-WindowRecord* win_open(int16_t top, int16_t left, int16_t rows, int16_t cols, int16_t fg, int16_t bg,
-                       int16_t border_style, int16_t border_fg, int16_t border_bg, const char* title,
-                       int16_t title_fg, int16_t title_bg, const char* footer, int16_t footer_fg,
-                       int16_t footer_bg) {
+WindowRecord* win_open(int16_t top, int16_t left, int16_t rows, int16_t cols, int16_t fg,
+                       int16_t bg, int16_t border_style, int16_t border_fg, int16_t border_bg,
+                       const char* title, int16_t title_fg, int16_t title_bg, const char* footer,
+                       int16_t footer_fg, int16_t footer_bg) {
     int16_t cursor_row = 0, cursor_col = 0;
     scr_get_cursor(&cursor_row, &cursor_col);
     const bool bordered = border_style > 0;
@@ -209,8 +216,8 @@ WindowRecord* win_open(int16_t top, int16_t left, int16_t rows, int16_t cols, in
                               title_bg, title);
         }
         if (footer_len > 0) {
-            scr_put_string_at(bottom, static_cast<int16_t>(left + (width - footer_len) / 2), footer_fg,
-                              footer_bg, footer);
+            scr_put_string_at(bottom, static_cast<int16_t>(left + (width - footer_len) / 2),
+                              footer_fg, footer_bg, footer);
         }
     }
     if (shadow_style != 0) {
@@ -241,7 +248,8 @@ int16_t win_scroll(WindowRecord* w, int16_t lines, int16_t down) {
     if (w == nullptr || w != top_window) return -1;
     const int16_t b = inset(w);
     return scr_scroll_rect(lines, w->text_fg, w->text_bg, static_cast<int16_t>(w->top + b),
-                           static_cast<int16_t>(w->left + b), static_cast<int16_t>(w->top + w->height - b - 1),
+                           static_cast<int16_t>(w->left + b),
+                           static_cast<int16_t>(w->top + w->height - b - 1),
                            static_cast<int16_t>(w->left + w->width - b - 1), down);
 }
 
@@ -260,7 +268,8 @@ void win_set_pos(int16_t row, int16_t col) {
 
 int16_t win_move_cursor(int16_t row, int16_t col) {
     WindowRecord* w = top_window;
-    if (w == nullptr || row < 0 || row >= interior_height(w) || col < 0 || col >= interior_width(w)) {
+    if (w == nullptr || row < 0 || row >= interior_height(w) || col < 0 ||
+        col >= interior_width(w)) {
         return -1;
     }
     w->cursor_row = row;
@@ -358,7 +367,8 @@ void win_set_shadow(int16_t style, int16_t fg, int16_t bg, int16_t ch) {
     shadow_char = ch;
 }
 
-int16_t shadow_create(int16_t top, int16_t left, int16_t height, int16_t width, ShadowContext* context) {
+int16_t shadow_create(int16_t top, int16_t left, int16_t height, int16_t width,
+                      ShadowContext* context) {
     if (context == nullptr) return 0;
     context->top = top;
     context->left = left;

@@ -16,7 +16,7 @@ struct WindowRecord {
     int16_t footer_fg, footer_bg;
     int16_t cursor_row, cursor_col;  // the window's own text cursor, inside the interior
     int16_t row_limit, col_limit;
-    const char* title;   // the caller's text, not copied
+    const char* title;  // the caller's text, not copied
     const char* footer;
     uint8_t* save_buffer;  // height x width cells beneath the window, or its own image when out
     WindowRecord* above;
@@ -36,12 +36,14 @@ extern int16_t hook_state;  // 0 before win_init, 1 no-op hooks, 2 shadow hooks 
 extern int16_t shadow_style, shadow_fg, shadow_bg, shadow_char;
 extern int16_t word_wrap;
 
-WindowRecord* win_open(int16_t top, int16_t left, int16_t rows, int16_t cols, int16_t fg, int16_t bg,
-                       int16_t border_style, int16_t border_fg, int16_t border_bg, const char* title,
-                       int16_t title_fg, int16_t title_bg, const char* footer, int16_t footer_fg,
-                       int16_t footer_bg);
-int16_t win_printf(WindowRecord* window, const char* format, ...) __attribute__((format(printf, 2, 3)));
-int16_t win_print_raw(WindowRecord* window, const char* format, ...) __attribute__((format(printf, 2, 3)));
+WindowRecord* win_open(int16_t top, int16_t left, int16_t rows, int16_t cols, int16_t fg,
+                       int16_t bg, int16_t border_style, int16_t border_fg, int16_t border_bg,
+                       const char* title, int16_t title_fg, int16_t title_bg, const char* footer,
+                       int16_t footer_fg, int16_t footer_bg);
+int16_t win_printf(WindowRecord* window, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+int16_t win_print_raw(WindowRecord* window, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 int16_t win_clear(WindowRecord* window);
 void win_set_pos(int16_t row, int16_t col);
 int16_t win_scroll(WindowRecord* window, int16_t lines, int16_t down);
@@ -53,7 +55,8 @@ int16_t win_close(WindowRecord* window);
 int16_t win_to_top(WindowRecord* window);
 void win_init();
 void win_set_shadow(int16_t style, int16_t fg, int16_t bg, int16_t ch);
-int16_t shadow_create(int16_t top, int16_t left, int16_t height, int16_t width, ShadowContext* context);
+int16_t shadow_create(int16_t top, int16_t left, int16_t height, int16_t width,
+                      ShadowContext* context);
 void shadow_destroy(ShadowContext* context);
 void frame_draw(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t fg, int16_t bg,
                 int16_t double_lines);

@@ -20,33 +20,24 @@ constexpr std::array<char32_t, 4> half_glyphs = {U' ', U'\u2580', U'\u2584', U'\
 constexpr std::array<uint8_t, 8> braille_dots = {0x01, 0x08, 0x02, 0x10, 0x04, 0x20, 0x40, 0x80};
 // clang-format on
 
-
 // U+1FB00 onwards counts the 2 x 3 patterns in order, leaving out the four that older blocks
 // already have: empty, full, left half and right half.
 char32_t sextant_glyph(unsigned mask) {
     switch (mask) {
-        case 0:
-            return U' ';
-        case 21:
-            return U'\u258C';
-        case 42:
-            return U'\u2590';
-        case 63:
-            return U'\u2588';
-        default:
-            break;
+        case 0: return U' ';
+        case 21: return U'\u258C';
+        case 42: return U'\u2590';
+        case 63: return U'\u2588';
+        default: break;
     }
     return static_cast<char32_t>(0x1FB00 + mask - 1 - (mask > 21 ? 1 : 0) - (mask > 42 ? 1 : 0));
 }
 
 char32_t glyph_for(CellShape shape, unsigned mask) {
     switch (shape) {
-        case CellShape::quadrant:
-            return quadrant_glyphs[mask & 15];
-        case CellShape::half:
-            return half_glyphs[mask & 3];
-        case CellShape::sextant:
-            return sextant_glyph(mask & 63);
+        case CellShape::quadrant: return quadrant_glyphs[mask & 15];
+        case CellShape::half: return half_glyphs[mask & 3];
+        case CellShape::sextant: return sextant_glyph(mask & 63);
         case CellShape::braille: {
             unsigned dots = 0;
             for (int k = 0; k < 8; ++k) {
@@ -58,20 +49,14 @@ char32_t glyph_for(CellShape shape, unsigned mask) {
     return U' ';
 }
 
-
-
 }  // namespace
 
 CellShapeSize cell_shape_size(CellShape shape) {
     switch (shape) {
-        case CellShape::quadrant:
-            return {2, 2};
-        case CellShape::half:
-            return {1, 2};
-        case CellShape::sextant:
-            return {2, 3};
-        case CellShape::braille:
-            return {2, 4};
+        case CellShape::quadrant: return {2, 2};
+        case CellShape::half: return {1, 2};
+        case CellShape::sextant: return {2, 3};
+        case CellShape::braille: return {2, 4};
     }
     return {1, 1};
 }

@@ -10,14 +10,10 @@ constexpr PixelSize assumed_cell{8, 16};  // a VGA text cell: small enough never
 
 CellShape shape_of(GraphicsMethod method) {
     switch (method) {
-        case GraphicsMethod::half:
-            return CellShape::half;
-        case GraphicsMethod::sextant:
-            return CellShape::sextant;
-        case GraphicsMethod::braille:
-            return CellShape::braille;
-        default:
-            return CellShape::quadrant;
+        case GraphicsMethod::half: return CellShape::half;
+        case GraphicsMethod::sextant: return CellShape::sextant;
+        case GraphicsMethod::braille: return CellShape::braille;
+        default: return CellShape::quadrant;
     }
 }
 

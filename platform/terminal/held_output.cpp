@@ -20,7 +20,6 @@ struct Held {
 Held held;
 volatile sig_atomic_t holding = 0;
 
-
 void write_fully(int fd, const char* data, ssize_t length) {
     while (length > 0) {
         const ssize_t n = ::write(fd, data, static_cast<std::size_t>(length));

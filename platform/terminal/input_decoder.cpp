@@ -3,14 +3,15 @@
 #include <array>
 #include <cstddef>
 
-#include "platform/bios_keyboard.h"
 #include "platform/cp437.h"
+#include "platform/key_table.h"
 
 namespace tambrix {
 namespace {
 
 constexpr char esc = 0x1B;
 constexpr std::size_t max_sequence_bytes = 256;  // a longer CSI is noise, not a key
+constexpr std::size_t max_string_bytes = 4096;   // a longer reply string is skipped, not kept
 
 // What one sequence decoded to. A physical key keeps its modifiers apart, so that an ESC prefix
 // can still add Alt; a character keeps its BIOS value.
@@ -116,7 +117,8 @@ const FinalKey* find_final(const std::array<FinalKey, N>& table, char final) {
 Decoded byte_key(uint8_t b, uint8_t erase_byte) {
     switch (b) {
         case 0x00: return value_of(0x0300);
-        case 0x08: return erase_byte == 0x08 ? key_of(PcKey::backspace) : key_of(PcKey::h, mod_ctrl);
+        case 0x08:
+            return erase_byte == 0x08 ? key_of(PcKey::backspace) : key_of(PcKey::h, mod_ctrl);
         case 0x09: return key_of(PcKey::tab);
         case 0x0A: return key_of(PcKey::enter, mod_ctrl);
         case 0x0D: return key_of(PcKey::enter);
@@ -141,7 +143,8 @@ Decoded character_key(int code, int mods) {
     if (plain == 0) return {};
     if ((mods & (mod_ctrl | mod_alt)) == 0) {
         // Shift alone changes the character; kitty reports letters unshifted.
-        if ((mods & mod_shift) && code >= 'a' && code <= 'z') return value_of(bios_key_for_char(code - 32));
+        if ((mods & mod_shift) && code >= 'a' && code <= 'z')
+            return value_of(bios_key_for_char(code - 32));
         return value_of(plain);
     }
     return key_of(static_cast<PcKey>(plain >> 8), mods);
@@ -178,7 +181,8 @@ Params parse_params(std::string_view s) {
 }
 
 // A complete control sequence. Anything with a private prefix (<=>?) is a reply, never a key.
-Decoded decode_csi(char prefix, std::string_view params, std::string_view intermediates, char final) {
+Decoded decode_csi(char prefix, std::string_view params, std::string_view intermediates,
+                   char final) {
     if (prefix != 0 || !intermediates.empty()) return {};
     const Params p = parse_params(params);
     const int mods = modifiers_from_param(p.get(1, 1));
@@ -210,14 +214,16 @@ Decoded decode_csi(char prefix, std::string_view params, std::string_view interm
     }
     // Letter keys carry no number other than 1 ("CSI 1;5A"); "CSI 12;40R" is a position report.
     if (p.get(0, 1) != 1) return {};
-    if (const FinalKey* f = find_final(csi_letter_keys, final)) return key_of(f->key, f->mods | mods);
+    if (const FinalKey* f = find_final(csi_letter_keys, final))
+        return key_of(f->key, f->mods | mods);
     return {};
 }
 
 Decoded decode_ss3(std::string_view params, char final) {
     // Old xterms put the modifier inside SS3 ("ESC O 5 A").
     const Params p = parse_params(params);
-    const int mods = p.count == 1 ? modifiers_from_param(p.get(0, 1)) : modifiers_from_param(p.get(1, 1));
+    const int mods =
+        p.count == 1 ? modifiers_from_param(p.get(0, 1)) : modifiers_from_param(p.get(1, 1));
     if (const FinalKey* f = find_final(ss3_keys, final)) return key_of(f->key, f->mods | mods);
     const std::size_t i = ss3_keypad_finals.find(final);
     if (i == std::string_view::npos) return {};
@@ -241,13 +247,16 @@ struct Step {
 Step incomplete() { return {Status::incomplete, 0, {}}; }
 Step consumed(std::size_t n, Decoded d = {}) { return {Status::complete, n, d}; }
 
-bool is_string_introducer(char c) { return c == 'P' || c == ']' || c == '_' || c == 'X' || c == '^'; }
+bool is_string_introducer(char c) {
+    return c == 'P' || c == ']' || c == '_' || c == 'X' || c == '^';
+}
 
 Step parse_key(std::string_view s, bool flush, bool allow_alt, uint8_t erase_byte);
 
 // CSI: parameter bytes 30-3F, intermediate bytes 20-2F, one final byte 40-7E.
 Step parse_csi(std::string_view s, bool flush) {
-    if (s.size() == 2) return flush ? consumed(2, with_alt(value_of(bios_key_for_char('[')))) : incomplete();
+    if (s.size() == 2)
+        return flush ? consumed(2, with_alt(value_of(bios_key_for_char('[')))) : incomplete();
     if (s[2] == '[') {  // Linux console F1-F5
         if (s.size() == 3) return flush ? consumed(3) : incomplete();
         const char f = s[3];
@@ -271,12 +280,14 @@ Step parse_csi(std::string_view s, bool flush) {
     }
     const auto f = static_cast<unsigned char>(s[i]);
     if (f < 0x40 || f > 0x7E) return consumed(i);  // broken off: drop what came so far
-    return consumed(i + 1, decode_csi(prefix, s.substr(params_start, inter_start - params_start),
-                                      s.substr(inter_start, i - inter_start), static_cast<char>(f)));
+    return consumed(i + 1,
+                    decode_csi(prefix, s.substr(params_start, inter_start - params_start),
+                               s.substr(inter_start, i - inter_start), static_cast<char>(f)));
 }
 
 Step parse_ss3(std::string_view s, bool flush) {
-    if (s.size() == 2) return flush ? consumed(2, with_alt(value_of(bios_key_for_char('O')))) : incomplete();
+    if (s.size() == 2)
+        return flush ? consumed(2, with_alt(value_of(bios_key_for_char('O')))) : incomplete();
     std::size_t i = 2;
     while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) ++i;
     if (i >= s.size()) return flush ? consumed(s.size()) : incomplete();
@@ -287,8 +298,10 @@ Step parse_ss3(std::string_view s, bool flush) {
 
 // DCS, OSC, APC, PM, SOS: everything up to ST (ESC \) or BEL is a reply to swallow.
 Step parse_string(std::string_view s, bool flush) {
-    if (s.size() == 2) return flush ? consumed(2, with_alt(value_of(bios_key_for_char(static_cast<uint8_t>(s[1])))))
-                                    : incomplete();
+    if (s.size() == 2)
+        return flush
+                   ? consumed(2, with_alt(value_of(bios_key_for_char(static_cast<uint8_t>(s[1])))))
+                   : incomplete();
     for (std::size_t i = 2; i < s.size(); ++i) {
         const char c = s[i];
         if (c == 0x07 || c == 0x18 || c == 0x1A) return consumed(i + 1);
@@ -363,9 +376,14 @@ std::vector<uint16_t> InputDecoder::feed(std::string_view bytes) {
 
 std::vector<uint16_t> InputDecoder::elapse(int ms) {
     std::vector<uint16_t> keys;
-    if (pending_.empty() || ms <= 0) return keys;
+    if ((pending_.empty() && !skipping_string_) || ms <= 0) return keys;
     idle_ms_ += ms;
     if (idle_ms_ >= timeout_ms()) {
+        if (skipping_string_) {
+            // The terminal went quiet without ending the string: whatever it held is dropped.
+            skipping_string_ = false;
+            pending_.clear();
+        }
         decode(true, keys);
         idle_ms_ = 0;
     }
@@ -373,7 +391,7 @@ std::vector<uint16_t> InputDecoder::elapse(int ms) {
 }
 
 int InputDecoder::pending_timeout_ms() const {
-    if (pending_.empty()) return -1;
+    if (pending_.empty() && !skipping_string_) return -1;
     const int left = timeout_ms() - idle_ms_;
     return left > 0 ? left : 0;
 }
@@ -386,16 +404,53 @@ int InputDecoder::take_interrupts() {
 
 // A reply string that has begun gets longer to finish than a lone ESC.
 int InputDecoder::timeout_ms() const {
-    const bool in_string = pending_.size() > 2 && pending_[0] == esc && is_string_introducer(pending_[1]);
-    return in_string && options_.string_timeout_ms > options_.esc_delay_ms ? options_.string_timeout_ms
-                                                                           : options_.esc_delay_ms;
+    const bool in_string = skipping_string_ || (pending_.size() > 2 && pending_[0] == esc &&
+                                                is_string_introducer(pending_[1]));
+    return in_string && options_.string_timeout_ms > options_.esc_delay_ms
+               ? options_.string_timeout_ms
+               : options_.esc_delay_ms;
+}
+
+// The rest of an over-long reply string: dropped up to its terminator as it arrives, so the
+// decoder keeps and rescans at most max_string_bytes of it.
+void InputDecoder::skip_string_rest() {
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+        const char c = pending_[i];
+        if (c == 0x07 || c == 0x18 || c == 0x1A) {
+            pending_.erase(0, i + 1);
+            skipping_string_ = false;
+            return;
+        }
+        if (c == esc) {
+            if (i + 1 >= pending_.size()) {  // ST may be split across reads
+                pending_.erase(0, i);
+                return;
+            }
+            pending_.erase(0, pending_[i + 1] == '\\' ? i + 2 : i);  // a bare ESC ends it too
+            skipping_string_ = false;
+            return;
+        }
+    }
+    pending_.clear();
 }
 
 void InputDecoder::decode(bool flush, std::vector<uint16_t>& keys) {
+    if (skipping_string_) {
+        skip_string_rest();
+        if (skipping_string_) return;
+    }
     std::size_t pos = 0;
     while (pos < pending_.size()) {
-        const Step step = parse_key(std::string_view(pending_).substr(pos), flush, true, options_.erase_byte);
-        if (step.status == Status::incomplete) break;
+        const std::string_view rest = std::string_view(pending_).substr(pos);
+        const Step step = parse_key(rest, flush, true, options_.erase_byte);
+        if (step.status == Status::incomplete) {
+            if (rest.size() > max_string_bytes && rest[0] == esc && is_string_introducer(rest[1])) {
+                pending_.clear();
+                skipping_string_ = true;
+                return;
+            }
+            break;
+        }
         pos += step.length;
         if (step.decoded.interrupt) ++interrupts_;
         if (const uint16_t value = bios_value(step.decoded)) keys.push_back(value);

@@ -25,15 +25,19 @@ public:
     std::vector<uint16_t> elapse(int ms);
     // Milliseconds until a waiting sequence resolves by itself; -1 when nothing waits.
     int pending_timeout_ms() const;
+    // Bytes held for a sequence not yet complete; a reply string never holds more than a few KB.
+    std::size_t pending_bytes() const { return pending_.size(); }
     // Ctrl-C arriving as a key report (kitty keyboard protocol) instead of as SIGINT.
     int take_interrupts();
 
 private:
     void decode(bool flush, std::vector<uint16_t>& keys);
+    void skip_string_rest();
     int timeout_ms() const;
 
     DecoderOptions options_;
     std::string pending_;
+    bool skipping_string_ = false;  // inside a reply string too long to keep
     int idle_ms_ = 0;
     int interrupts_ = 0;
 };

@@ -37,7 +37,6 @@ constexpr std::array<std::string_view, 16> wide_glyphs = {
 
 constexpr std::string_view csi = "\x1b[";
 
-
 std::string cup(int row, int col) {
     std::string s(csi);
     if (row != 0 || col != 0) append_int(s, row + 1);
@@ -87,8 +86,8 @@ bool cp437_glyph_may_be_wide(uint8_t byte) { return wide_glyphs[byte >> 4][byte 
 
 std::string too_small_message(int cols, int rows) {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "The terminal is %dx%d; this program needs %dx%d. Enlarge it.", cols, rows,
-                  text_cols, text_rows);
+    std::snprintf(buf, sizeof buf, "The terminal is %dx%d; this program needs %dx%d. Enlarge it.",
+                  cols, rows, text_cols, text_rows);
     return buf;
 }
 
@@ -114,8 +113,10 @@ void ScreenDiff::set_attribute(uint8_t attr, std::string& out) {
         if (want.blink) add([&] { params += '5'; });
     } else {
         const Look have = look_of(static_cast<uint8_t>(sgr_), options_.bright_background);
-        if (have.fg != want.fg) add([&] { append_colour(params, want.fg, false, options_.truecolor); });
-        if (have.bg != want.bg) add([&] { append_colour(params, want.bg, true, options_.truecolor); });
+        if (have.fg != want.fg)
+            add([&] { append_colour(params, want.fg, false, options_.truecolor); });
+        if (have.bg != want.bg)
+            add([&] { append_colour(params, want.bg, true, options_.truecolor); });
         if (have.blink != want.blink) add([&] { params += want.blink ? "5" : "25"; });
     }
     sgr_ = attr;

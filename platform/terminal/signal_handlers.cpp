@@ -13,9 +13,9 @@ SignalFlags signal_flags;
 namespace {
 
 // Signals whose default action ends the process, and so would leave the terminal raw.
-constexpr std::array<int, 17> fatal_signals = {SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV, SIGBUS,  SIGFPE,
-                                               SIGILL,  SIGABRT, SIGTRAP, SIGSYS,  SIGXCPU, SIGXFSZ,
-                                               SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM};
+constexpr std::array<int, 17> fatal_signals = {
+    SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,  SIGTRAP,
+    SIGSYS,  SIGXCPU, SIGXFSZ, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM};
 constexpr std::size_t other_signals = 4;  // SIGINT, SIGWINCH, SIGCONT, SIGTSTP
 
 struct Installed {
@@ -115,7 +115,8 @@ bool install_signal_handlers(void (*fatal_restore)(), void (*stop_restore)()) {
 }
 
 void remove_signal_handlers() {
-    for (std::size_t i = 0; i < installed_count; ++i) sigaction(installed[i].signal, &installed[i].previous, nullptr);
+    for (std::size_t i = 0; i < installed_count; ++i)
+        sigaction(installed[i].signal, &installed[i].previous, nullptr);
     installed_count = 0;
     sigint_handled = false;
     if (have_alt_stack) sigaltstack(&previous_alt_stack, nullptr);
@@ -128,8 +129,7 @@ int signal_wake_fd() { return wake_pipe[0]; }
 
 void drain_signal_wake_fd() {
     char buf[64];
-    while (wake_pipe[0] >= 0 && ::read(wake_pipe[0], buf, sizeof buf) > 0) {
-    }
+    while (wake_pipe[0] >= 0 && ::read(wake_pipe[0], buf, sizeof buf) > 0) {}
 }
 
 bool interrupt_handled() { return sigint_handled; }

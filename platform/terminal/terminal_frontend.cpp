@@ -220,17 +220,22 @@ private:
     }
 
     void log(const char* what) {
-        if (keylog_) std::fprintf(keylog_, "%6llu %s", static_cast<unsigned long long>(now() - start_ms_), what);
+        if (keylog_)
+            std::fprintf(keylog_, "%6llu %s", static_cast<unsigned long long>(now() - start_ms_),
+                         what);
     }
     void log_key(const char* what, uint16_t key) {
         if (keylog_) {
-            std::fprintf(keylog_, "%6llu %s %04X\n", static_cast<unsigned long long>(now() - start_ms_), what, key);
+            std::fprintf(keylog_, "%6llu %s %04X\n",
+                         static_cast<unsigned long long>(now() - start_ms_), what, key);
         }
     }
     void log_read(const char* bytes, ssize_t n) {
         if (!keylog_) return;
-        std::fprintf(keylog_, "%6llu read %zd:", static_cast<unsigned long long>(now() - start_ms_), n);
-        for (ssize_t i = 0; i < n; ++i) std::fprintf(keylog_, " %02x", static_cast<unsigned char>(bytes[i]));
+        std::fprintf(keylog_, "%6llu read %zd:", static_cast<unsigned long long>(now() - start_ms_),
+                     n);
+        for (ssize_t i = 0; i < n; ++i)
+            std::fprintf(keylog_, " %02x", static_cast<unsigned char>(bytes[i]));
         std::fputc('\n', keylog_);
     }
     void log_graphics() {
@@ -243,8 +248,8 @@ private:
     }
     void log_size() {
         if (keylog_) {
-            std::fprintf(keylog_, "%6llu size %dx%d\n", static_cast<unsigned long long>(now() - start_ms_), cols_,
-                         rows_);
+            std::fprintf(keylog_, "%6llu size %dx%d\n",
+                         static_cast<unsigned long long>(now() - start_ms_), cols_, rows_);
         }
     }
 
@@ -303,7 +308,9 @@ void TerminalFrontend::read_keys(int wait_ms) {
             if (n > 0) {
                 log_read(buf, n);
                 decoder_time_ms_ = now();
-                pushed = deliver(decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)))) || pushed;
+                pushed =
+                    deliver(decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)))) ||
+                    pushed;
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 hang_up();
             }
@@ -345,10 +352,13 @@ int refuse(const char* why) {
 
 int terminal_start() {
     if (session.started) return 0;
-    if (!isatty(STDIN_FILENO)) return refuse("standard input is not a terminal; start TAMBRIX in a terminal window");
+    if (!isatty(STDIN_FILENO))
+        return refuse("standard input is not a terminal; start TAMBRIX in a terminal window");
     const char* term = std::getenv("TERM");
-    if (term == nullptr || *term == 0) return refuse("TERM is not set, so the kind of terminal is unknown");
-    if (std::strcmp(term, "dumb") == 0) return refuse("a dumb terminal (TERM=dumb) cannot show the screen");
+    if (term == nullptr || *term == 0)
+        return refuse("TERM is not set, so the kind of terminal is unknown");
+    if (std::strcmp(term, "dumb") == 0)
+        return refuse("a dumb terminal (TERM=dumb) cannot show the screen");
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return refuse("there is no controlling terminal to draw on");
     termios saved{};
@@ -364,8 +374,8 @@ int terminal_start() {
     if (!options.keylog_path.empty()) {
         keylog = std::fopen(options.keylog_path.c_str(), "we");
         if (keylog == nullptr) {
-            std::fprintf(stderr, "tambrix: TAMBRIX_KEYLOG: cannot write %s: %s\n", options.keylog_path.c_str(),
-                         std::strerror(errno));
+            std::fprintf(stderr, "tambrix: TAMBRIX_KEYLOG: cannot write %s: %s\n",
+                         options.keylog_path.c_str(), std::strerror(errno));
         } else {
             std::setvbuf(keylog, nullptr, _IOLBF, 0);  // whole lines survive a crash
         }
@@ -385,8 +395,7 @@ int terminal_start() {
         return refuse("cannot set up signal handling");
     }
     const termios raw = raw_termios(saved);
-    while (tcsetattr(fd, TCSADRAIN, &raw) < 0 && errno == EINTR) {
-    }
+    while (tcsetattr(fd, TCSADRAIN, &raw) < 0 && errno == EINTR) {}
     const std::string enter = enter_sequence(options.linux_console);
     [[maybe_unused]] const ssize_t n = ::write(fd, enter.data(), enter.size());
 

@@ -5,7 +5,8 @@
 namespace tambrix {
 
 // Checks the terminal, saves and changes its modes, installs the handlers and attaches itself to
-// the PC (pc_attach, pc_attach_clock(monotonic_clock())). Returns 0, or 2 after telling why on stderr.
+// the PC (pc_attach, pc_attach_clock(monotonic_clock())). Returns 0, or 2 after telling why on
+// stderr.
 int terminal_start();
 // Puts the terminal back as it was and writes the held stdout/stderr text; safe to call twice.
 void terminal_stop();

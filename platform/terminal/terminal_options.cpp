@@ -17,9 +17,11 @@ int parse_switch(const char* value) {
     return -1;
 }
 
-bool read_switch(const char* (*env)(const char*), const char* name, bool fallback, TerminalOptions& o) {
+bool read_switch(const char* (*env)(const char*), const char* name, bool fallback,
+                 TerminalOptions& o) {
     const int s = parse_switch(env(name));
-    if (s == -1) o.warnings.push_back(std::string(name) + "=" + env(name) + " ignored: expected 1 or 0");
+    if (s == -1)
+        o.warnings.push_back(std::string(name) + "=" + env(name) + " ignored: expected 1 or 0");
     return s == 0 || s == 1 ? s == 1 : fallback;
 }
 
@@ -36,8 +38,9 @@ TerminalOptions terminal_options(const char* (*env)(const char* name)) {
         char* end = nullptr;
         const long ms = std::strtol(delay, &end, 10);
         if (*end != 0 || ms < 0 || ms > max_esc_delay_ms) {
-            o.warnings.push_back(std::string("TAMBRIX_ESC_DELAY_MS=") + delay + " ignored: expected 0 to " +
-                                 std::to_string(max_esc_delay_ms) + " (milliseconds)");
+            o.warnings.push_back(std::string("TAMBRIX_ESC_DELAY_MS=") + delay +
+                                 " ignored: expected 0 to " + std::to_string(max_esc_delay_ms) +
+                                 " (milliseconds)");
         } else {
             o.decoder.esc_delay_ms = static_cast<int>(ms);
         }

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/terminal/kitty_encoder.h"
@@ -16,9 +18,9 @@ struct RestoreState {
     int fd = -1;
     termios saved{};
     termios raw{};
-    char restore_bytes[128]{};
+    char restore_bytes[tty_sequence_capacity]{};
     std::size_t restore_length = 0;
-    char enter_bytes[128]{};
+    char enter_bytes[tty_sequence_capacity]{};
     std::size_t enter_length = 0;
 };
 
@@ -37,8 +39,13 @@ void write_fully(int fd, const char* data, std::size_t length) {
     }
 }
 
+// A sequence cut short would leave the terminal half restored: refuse loudly instead.
 void copy_bytes(char* dest, std::size_t capacity, std::size_t& length, const std::string& s) {
-    length = s.size() < capacity ? s.size() : capacity;
+    if (s.size() > capacity) {
+        std::fputs("tambrix: internal error: a terminal sequence outgrew its buffer\n", stderr);
+        std::abort();
+    }
+    length = s.size();
     std::memcpy(dest, s.data(), length);
 }
 
@@ -78,10 +85,10 @@ void tty_restore_arm(int fd, const termios& saved, bool linux_console, bool kitt
     restore_state.fd = fd;
     restore_state.saved = saved;
     restore_state.raw = raw_termios(saved);
-    copy_bytes(restore_state.restore_bytes, sizeof restore_state.restore_bytes, restore_state.restore_length,
-               restore_sequence(linux_console, kitty_images));
-    copy_bytes(restore_state.enter_bytes, sizeof restore_state.enter_bytes, restore_state.enter_length,
-               enter_sequence(linux_console));
+    copy_bytes(restore_state.restore_bytes, sizeof restore_state.restore_bytes,
+               restore_state.restore_length, restore_sequence(linux_console, kitty_images));
+    copy_bytes(restore_state.enter_bytes, sizeof restore_state.enter_bytes,
+               restore_state.enter_length, enter_sequence(linux_console));
     changed = 1;
 }
 
@@ -90,8 +97,7 @@ void tty_restore() {
     changed = 0;
     const int saved_errno = errno;
     write_fully(restore_state.fd, restore_state.restore_bytes, restore_state.restore_length);
-    while (tcsetattr(restore_state.fd, TCSANOW, &restore_state.saved) < 0 && errno == EINTR) {
-    }
+    while (tcsetattr(restore_state.fd, TCSANOW, &restore_state.saved) < 0 && errno == EINTR) {}
     errno = saved_errno;
 }
 

@@ -2,9 +2,13 @@
 // The terminal modes the front end runs in, and the one routine that puts them back.
 #include <termios.h>
 
+#include <cstddef>
 #include <string>
 
 namespace tambrix {
+
+// Room the restore routine keeps for each of the two sequences, fixed before any signal.
+constexpr std::size_t tty_sequence_capacity = 256;
 
 // Raw input with signals kept: no line editing, echo, flow control or CR translation, no output
 // processing; Ctrl-C still raises SIGINT, Ctrl-\ and Ctrl-Z arrive as keys.

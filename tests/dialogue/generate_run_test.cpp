@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,9 +19,12 @@ protected:
     }
 };
 
-std::string format(const char* f, double a) {
+__attribute__((format(printf, 1, 2))) std::string format(const char* f, ...) {
     char buf[128];
-    std::snprintf(buf, sizeof buf, f, a);
+    va_list args;
+    va_start(args, f);
+    std::vsnprintf(buf, sizeof buf, f, args);
+    va_end(args);
     return buf;
 }
 
@@ -57,7 +61,8 @@ TEST_F(GenerateRunTest, KeyboardSeriesReachesTheHistoryAndResultsFilesByteForByt
 
     EXPECT_EQ(TempDir::read("tambrix.hst"), "12.500000\n0.000000\n1.000000\n3.000000\nq\n");
     const std::vector<double> x = {12.5, 0.0, 1.0, 3.0};
-    const double sd = std::sqrt((8.375 * 8.375 + 4.125 * 4.125 + 3.125 * 3.125 + 1.125 * 1.125) / 3.0);
+    const double sd =
+        std::sqrt((8.375 * 8.375 + 4.125 * 4.125 + 3.125 * 3.125 + 1.125 * 1.125) / 3.0);
     const Fit fit = fit_of(x);
     std::string expected =
         "TAMBRIX Detailed Results...input from tambrix.hst"
@@ -66,13 +71,16 @@ TEST_F(GenerateRunTest, KeyboardSeriesReachesTheHistoryAndResultsFilesByteForByt
         "\nLargest  Value = 12.500000"
         "\nSmallest Value = 0.000000"
         "\nSample Mean =      4.12"
-        "\nSample Std. Deviation = " + format("%9.2lf", sd) +
-        "\nNumber of Start-Up Observations = 0." +
+        "\nSample Std. Deviation = " +
+        format("%9.2lf", sd) + "\nNumber of Start-Up Observations = 0." +
         "\nThe \"best\" EWMA Weight value is " + format("%4.2lf", fit.weight) + "." +
         "\nIt has minimum Least-Squared-Residuals of " + format("%9.4lf", fit.lof) + "." +
         "\nObserved and Least-Squared-Residual EWMA values...";
     for (size_t i = 0; i < x.size(); ++i) {
-        expected.append("\n").append(format("%9.4lf", x[i])).append(" ").append(format("%9.4lf", fit.fitted[i]));
+        expected.append("\n")
+            .append(format("%9.4lf", x[i]))
+            .append(" ")
+            .append(format("%9.4lf", fit.fitted[i]));
     }
     EXPECT_EQ(TempDir::read("tambrix.sav"), expected);
 
@@ -115,7 +123,8 @@ TEST_F(GenerateRunTest, TypedFileNamesBecomeStemsOfBothFiles) {
         EXPECT_EQ(run(), -2);  // waits for the results file name
         EXPECT_STREQ(run_state.hist_name.data(), c.history);
         EXPECT_TRUE(TempDir::exists(c.history));
-        EXPECT_TRUE(shown(std::string("Specify filename to Save Simulation Results ") + c.results_default));
+        EXPECT_TRUE(
+            shown(std::string("Specify filename to Save Simulation Results ") + c.results_default));
         TearDown();
     }
 }
@@ -173,7 +182,8 @@ TEST_F(GenerateRunTest, StartUpCountIsCappedAtHalfTheSeries) {
         const char* range_line;
     };
     const Case cases[] = {
-        {"1\r2\r4\r8\r9\rq\r", "4\r", "Number of Start-Up Observations = 2.", "observations 3 to 5."},
+        {"1\r2\r4\r8\r9\rq\r", "4\r", "Number of Start-Up Observations = 2.",
+         "observations 3 to 5."},
         {"1\r2\r4\rq\r", "2\r", "Number of Start-Up Observations = 1.", "observations 2 to 3."},
         {"1\r2\r4\r8\r9\r3\r5\r6\r7\r0\rq\r", "3\r", "Number of Start-Up Observations = 3.",
          "observations 4 to 10."},
@@ -190,8 +200,9 @@ TEST_F(GenerateRunTest, StartUpCountIsCappedAtHalfTheSeries) {
         const std::string saved = TempDir::read("tambrix.sav");
         EXPECT_NE(saved.find(std::string("\n") + c.count_line), std::string::npos);
         if (c.range_line) {
-            EXPECT_NE(saved.find(std::string("\nLack-of-Fit will be computed only for ") + c.range_line),
-                      std::string::npos);
+            EXPECT_NE(
+                saved.find(std::string("\nLack-of-Fit will be computed only for ") + c.range_line),
+                std::string::npos);
         } else {
             EXPECT_EQ(saved.find("Lack-of-Fit will be computed"), std::string::npos);
         }
@@ -219,7 +230,7 @@ TEST_F(GenerateRunTest, HistoryFileLinesAreReadRobustly) {
     EXPECT_EQ(st.obs[0], 12.5);
     EXPECT_EQ(st.obs[1], 0.0);  // the empty line: 0.0 after a value that was not 0
     EXPECT_EQ(st.obs[2], std::stod(std::string(255, '7')));  // cut at 255 characters, rest skipped
-    EXPECT_EQ(st.obs[3], 0.0);  // "0x10" is 0 followed by text
+    EXPECT_EQ(st.obs[3], 0.0);                               // "0x10" is 0 followed by text
     EXPECT_EQ(st.obs[4], -25.0);
     EXPECT_STREQ(run_state.hist_name.data(), "data.hst");
     EXPECT_FALSE(TempDir::exists("tambrix.hst"));  // batch input writes no history

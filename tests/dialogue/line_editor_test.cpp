@@ -123,7 +123,8 @@ TEST_F(LineEditorTest, YesNoQuestionsTakeOneAcceptedKeyAndDefaultToYes) {
         const char* typed;
         char answer;
     };
-    const Case cases[] = {{"\r", 'y'}, {"\x1b", 'y'}, {"n", 'n'}, {"xN", 'N'}, {"Y", 'Y'}, {"q1y", 'y'}};
+    const Case cases[] = {{"\r", 'y'}, {"\x1b", 'y'}, {"n", 'n'},
+                          {"xN", 'N'}, {"Y", 'Y'},    {"q1y", 'y'}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         fe().type_text(c.typed);

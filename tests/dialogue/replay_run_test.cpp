@@ -71,9 +71,9 @@ TEST_F(ReplayRunTest, CompleteFileIsReadBackAndTheRunEndsNormally) {
 }
 
 TEST_F(ReplayRunTest, WasLineAfterTheLastRowIsStillRead) {
-    const std::string late =
-        std::string(summary_and_data) +
-        "\nWeight, Frequency, and Cumulative Percent...\n0.10    3  100.0\n0.10 was the Best EWMA Weight.\n";
+    const std::string late = std::string(summary_and_data) +
+                             "\nWeight, Frequency, and Cumulative Percent...\n0.10    3  "
+                             "100.0\n0.10 was the Best EWMA Weight.\n";
     EXPECT_EQ(replay(late), 0);
     EXPECT_EQ(run_state.observed_best, 0.10);
     EXPECT_EQ(run_state.tally[10], 3);
@@ -86,18 +86,34 @@ TEST_F(ReplayRunTest, FailuresEndTheRunWithTheirMessage) {
         const char* message;
     };
     const std::string head = "TAMBRIX Detailed Results...input from run.hst\nSummary Statistics...";
-    const std::string summary = head + "\nSample Size = 3\nLargest  Value = 5.0\nSmallest Value = 1.0\nSample Mean = 3.0";
+    const std::string summary =
+        head + "\nSample Size = 3\nLargest  Value = 5.0\nSmallest Value = 1.0\nSample Mean = 3.0";
     const Case cases[] = {
         {"no summary", head, "Premature EOF."},
         {"summary cut short", head + "\nSample Size = 3\nLargest  Value = 5.0", "Premature EOF."},
-        {"summary value not a number", head + "\nSample Size = 3\nLargest  Value = nan\nx\ny", "NOT a number"},
+        {"summary value not a number", head + "\nSample Size = 3\nLargest  Value = nan\nx\ny",
+         "NOT a number"},
         {"no data", summary + "\nSample Std. Deviation = 1.0", "Premature EOF."},
-        {"one observation", head + "\nSample Size = 1\nL = 1\nS = 1\nM = 1\nObserved and Least-Squared-Residual EWMA values...\n1 1", "NO observations !"},
-        {"too many", head + "\nSample Size = 600\nL = 1\nS = 1\nM = 1\nObserved and Least-Squared-Residual EWMA values...\n1 1", "More than 500 observations !"},
-        {"not a pair", summary + "\nObserved and Least-Squared-Residual EWMA values...\n2.0 2.0\n3.0 kg\n1 1", "Input NOT a data pair."},
-        {"infinite value", summary + "\nObserved and Least-Squared-Residual EWMA values...\n2.0 inf\n3 3\n1 1", "Input NOT a data pair."},
-        {"pairs cut short", summary + "\nObserved and Least-Squared-Residual EWMA values...\n2.0 2.0", "Premature EOF."},
-        {"outside the bounds", summary + "\nObserved and Least-Squared-Residual EWMA values...\n2.0 2.0\n6.0 2.0\n1 1", "Wrong Min./Max. Value."},
+        {"one observation",
+         head + "\nSample Size = 1\nL = 1\nS = 1\nM = 1\nObserved and Least-Squared-Residual EWMA "
+                "values...\n1 1",
+         "NO observations !"},
+        {"too many",
+         head + "\nSample Size = 600\nL = 1\nS = 1\nM = 1\nObserved and Least-Squared-Residual "
+                "EWMA values...\n1 1",
+         "More than 500 observations !"},
+        {"not a pair",
+         summary + "\nObserved and Least-Squared-Residual EWMA values...\n2.0 2.0\n3.0 kg\n1 1",
+         "Input NOT a data pair."},
+        {"infinite value",
+         summary + "\nObserved and Least-Squared-Residual EWMA values...\n2.0 inf\n3 3\n1 1",
+         "Input NOT a data pair."},
+        {"pairs cut short",
+         summary + "\nObserved and Least-Squared-Residual EWMA values...\n2.0 2.0",
+         "Premature EOF."},
+        {"outside the bounds",
+         summary + "\nObserved and Least-Squared-Residual EWMA values...\n2.0 2.0\n6.0 2.0\n1 1",
+         "Wrong Min./Max. Value."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -118,12 +134,15 @@ TEST_F(ReplayRunTest, IncompleteTableEndsAfterTheDataWithCodeOne) {
     };
     const Case cases[] = {
         {"not simulated", "", "Premature EOF."},
-        {"no observed weight", "\nWeight, Frequency, and Cumulative Percent...\n0.00 0 0.0\n1.00 3 100.0\n",
+        {"no observed weight",
+         "\nWeight, Frequency, and Cumulative Percent...\n0.00 0 0.0\n1.00 3 100.0\n",
          "Premature EOF."},
         {"weights not increasing", "\nWeight, Frequency...\n0.50 1 50.0\n0.40 1 100.0\n",
          "Weights not increasing OR no \"Best\" Weight found."},
-        {"not a triplet", "\nWeight, Frequency...\n0.50 1 50.0\nrubbish here\n", "Not a data triplet."},
-        {"weight off the grid", "\nWeight, Frequency...\n5.00 1 50.0\n", "Weight outside 0.00 to 1.00."},
+        {"not a triplet", "\nWeight, Frequency...\n0.50 1 50.0\nrubbish here\n",
+         "Not a data triplet."},
+        {"weight off the grid", "\nWeight, Frequency...\n5.00 1 50.0\n",
+         "Weight outside 0.00 to 1.00."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

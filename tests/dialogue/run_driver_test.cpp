@@ -57,7 +57,8 @@ TEST_F(RunDriverTest, BannerFillsTheScreenAndTheQuestionWindowCastsItsShadow) {
     for (int r = 0; r < 25; ++r) {
         for (int c = 0; c < 80; ++c) {
             const bool question = r >= 15 && r <= 20 && c >= 3 && c <= 76;
-            const bool shadow = (r == 21 && c >= 5 && c <= 78) || ((c == 77 || c == 78) && r >= 16 && r <= 20);
+            const bool shadow =
+                (r == 21 && c >= 5 && c <= 78) || ((c == 77 || c == 78) && r >= 16 && r <= 20);
             SCOPED_TRACE(testing::Message() << "row " << r << " col " << c);
             EXPECT_EQ(attr(r, c), question ? 0x71 : shadow ? 0x08 : 0x17);
         }
@@ -83,7 +84,8 @@ TEST_F(RunDriverTest, WrongKeyLeavesTheRetryLineOnTheLastRowAndLowerCaseAnswers)
     EXPECT_TRUE(shown("MENU of .HST data input files"));  // B was taken
     // The question window and its shadow are gone; the cleared banner window holds the next phase.
     const ScreenSnapshot& next = fe().waits[4];
-    EXPECT_EQ(screen_text(next, 3, 1, 1, 60), "        MENU of .HST data input files in Current Directory. ");
+    EXPECT_EQ(screen_text(next, 3, 1, 1, 60),
+              "        MENU of .HST data input files in Current Directory. ");
     EXPECT_EQ(next.cells[(21 * 80 + 78) * 2 + 1], 0x17);
     EXPECT_EQ(run_state.win_choice, nullptr);
 }

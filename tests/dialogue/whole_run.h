@@ -28,14 +28,12 @@ class WholeRun : public FreshProgram {
 protected:
     void SetUp() override {
         FreshProgram::SetUp();
-        series_store_reset();
         run_exit = end_by_throwing;
         dir.reset();  // back in the first directory before the next is made
         dir = std::make_unique<TempDir>();
     }
     void TearDown() override {
         run_state_reset();  // closes the run's files before the directory goes
-        run_exit = std::exit;
         dir.reset();
     }
     // Runs the program on the scripted keys; its exit code. A run waiting for a key the script
@@ -52,7 +50,9 @@ protected:
         return code;
     }
     // The text of the whole screen at the n-th key wait, or now.
-    static std::string screen_at(size_t wait) { return screen_text(fe().waits.at(wait), 0, 0, 25, 80); }
+    static std::string screen_at(size_t wait) {
+        return screen_text(fe().waits.at(wait), 0, 0, 25, 80);
+    }
     static std::string screen_now() { return screen_text(0, 0, 25, 80); }
     // The screen at the first key wait that showed the text, or "".
     static std::string screen_showing(const std::string& text) {

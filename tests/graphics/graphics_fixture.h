@@ -12,14 +12,6 @@
 
 namespace tambrix {
 
-class FreshGraphics : public FreshTextwin {
-protected:
-    void SetUp() override {
-        graphics_state_reset();
-        FreshTextwin::SetUp();
-    }
-};
-
 // A drawing-ready screen: driver filled, mode 18 set, clipping off.
 class GraphicsScreen : public FreshGraphics {
 protected:

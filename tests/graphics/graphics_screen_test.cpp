@@ -186,11 +186,36 @@ TEST_P(DashedLineCases, PlotsThreeOnOneOffFromTheFirstPoint) {
 INSTANTIATE_TEST_SUITE_P(
     Examples, DashedLineCases,
     ::testing::Values(
-        DashCase{0, 0, 10, 0, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {5, 0}, {6, 0}, {7, 0}, {9, 0}, {10, 0}}, 11},
-        DashCase{10, 0, 0, 0, {{10, 0}, {9, 0}, {8, 0}, {7, 0}, {5, 0}, {4, 0}, {3, 0}, {1, 0}, {0, 0}}, 11},
-        DashCase{0, 0, 10, 3, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {5, 1}, {6, 2}, {7, 2}, {9, 3}, {10, 3}}, 11},
-        DashCase{0, 3, 10, 0, {{0, 3}, {1, 3}, {2, 2}, {3, 2}, {5, 2}, {6, 1}, {7, 1}, {9, 0}, {10, 0}}, 11},
-        DashCase{0, 0, 3, 10, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {1, 5}, {2, 6}, {2, 7}, {3, 9}, {3, 10}}, 11},
+        DashCase{0,
+                 0,
+                 10,
+                 0,
+                 {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {5, 0}, {6, 0}, {7, 0}, {9, 0}, {10, 0}},
+                 11},
+        DashCase{10,
+                 0,
+                 0,
+                 0,
+                 {{10, 0}, {9, 0}, {8, 0}, {7, 0}, {5, 0}, {4, 0}, {3, 0}, {1, 0}, {0, 0}},
+                 11},
+        DashCase{0,
+                 0,
+                 10,
+                 3,
+                 {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {5, 1}, {6, 2}, {7, 2}, {9, 3}, {10, 3}},
+                 11},
+        DashCase{0,
+                 3,
+                 10,
+                 0,
+                 {{0, 3}, {1, 3}, {2, 2}, {3, 2}, {5, 2}, {6, 1}, {7, 1}, {9, 0}, {10, 0}},
+                 11},
+        DashCase{0,
+                 0,
+                 3,
+                 10,
+                 {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {1, 5}, {2, 6}, {2, 7}, {3, 9}, {3, 10}},
+                 11},
         DashCase{0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, 4},
         DashCase{6, 6, 1, 1, {{6, 6}, {5, 5}, {4, 4}, {3, 3}, {1, 1}}, 6},
         DashCase{0, 0, 0, 4, {{0, 0}, {0, 1}, {0, 2}, {0, 3}}, 5},  // end point on a gap
@@ -202,7 +227,8 @@ TEST_F(GraphicsScreen, RandomDashedLinesEndOnTheirEndPoints) {
     std::uniform_int_distribution<int> coord(0, 60);
     for (int n = 0; n < 300; ++n) {
         const int x1 = coord(rng), y1 = coord(rng), x2 = coord(rng), y2 = coord(rng);
-        SCOPED_TRACE(::testing::Message() << "(" << x1 << "," << y1 << ")-(" << x2 << "," << y2 << ")");
+        SCOPED_TRACE(::testing::Message()
+                     << "(" << x1 << "," << y1 << ")-(" << x2 << "," << y2 << ")");
         pc.planes = {};
         const int count = gr_dashed_line(x1, y1, x2, y2, 5);
         EXPECT_EQ(count, std::max(std::abs(x2 - x1), std::abs(y2 - y1)) + 1);
@@ -235,7 +261,8 @@ std::string cell_picture(uint8_t ch, char fore, char back) {
     std::string out;
     for (int line = 0; line < 16; ++line) {
         if (line) out.push_back('\n');
-        for (int bit = 7; bit >= 0; --bit) out.push_back(font_8x16()[ch][line] >> bit & 1 ? fore : back);
+        for (int bit = 7; bit >= 0; --bit)
+            out.push_back(font_8x16()[ch][line] >> bit & 1 ? fore : back);
     }
     return out;
 }

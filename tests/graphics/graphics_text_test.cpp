@@ -15,7 +15,9 @@ namespace {
 class BiosGraphicsText : public GraphicsScreen {
 protected:
     static CursorInfo cursor() { return bios_video_get_cursor(0); }
-    static size_t lit_in_cell(int row, int col) { return lit_pixels(col * 8, row * 16, 8, 16).size(); }
+    static size_t lit_in_cell(int row, int col) {
+        return lit_pixels(col * 8, row * 16, 8, 16).size();
+    }
 };
 
 TEST_F(BiosGraphicsText, TeletypeAdvancesAndObeysControlCharacters) {
@@ -42,8 +44,8 @@ TEST_F(BiosGraphicsText, TeletypeAdvancesAndObeysControlCharacters) {
 }
 
 TEST_F(BiosGraphicsText, TeletypeOnTheLastCellScrollsThePictureUpOneTextRow) {
-    gr_point(3, 16, 9);    // text row 1
-    gr_point(3, 479, 9);   // text row 29
+    gr_point(3, 16, 9);   // text row 1
+    gr_point(3, 479, 9);  // text row 29
     bios_video_set_cursor(0, 29, 79);
     bios_video_teletype('W', 4);
     EXPECT_EQ(raster_colour(3, 0), 9);
@@ -91,17 +93,19 @@ TEST(Font8x16, EveryCodePage437GlyphIsThere) {
     }
     std::set<Glyph> distinct(font.begin() + 0x21, font.begin() + 0xFF);
     EXPECT_EQ(distinct.size(), 0xFFu - 0x21u) << "two codes share a glyph";
-    EXPECT_TRUE(std::all_of(font[0xDB].begin(), font[0xDB].end(), [](uint8_t b) { return b == 0xFF; }));
+    EXPECT_TRUE(
+        std::all_of(font[0xDB].begin(), font[0xDB].end(), [](uint8_t b) { return b == 0xFF; }));
     EXPECT_EQ(font[0xDC][15], 0xFF);  // lower half block
     EXPECT_EQ(font[0xDC][0], 0x00);
-    EXPECT_EQ(font[0xDD][8], 0xF0);   // left half block
-    EXPECT_EQ(font[0xDE][8], 0x0F);   // right half block
+    EXPECT_EQ(font[0xDD][8], 0xF0);  // left half block
+    EXPECT_EQ(font[0xDE][8], 0x0F);  // right half block
 }
 
 TEST(Font8x16, LetterAIsTheVgaShape) {
     std::string art;
     for (int line = 0; line < 16; ++line) {
-        for (int bit = 7; bit >= 0; --bit) art.push_back(font_8x16()['A'][line] >> bit & 1 ? '#' : '.');
+        for (int bit = 7; bit >= 0; --bit)
+            art.push_back(font_8x16()['A'][line] >> bit & 1 ? '#' : '.');
         art.push_back('\n');
     }
     EXPECT_EQ(art,

@@ -8,8 +8,8 @@
 
 #include "graphics/graphics_screen.h"
 #include "graphics/raster.h"
-#include "tests/graphics/typical_plot.h"
 #include "platform/pc.h"
+#include "tests/plot/typical_plot.h"
 
 namespace tambrix {
 namespace {

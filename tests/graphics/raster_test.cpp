@@ -49,8 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{0, 0, 1, 3, {{0, 0}, {0, 1}, {1, 2}, {1, 3}}},
         // Upwards from the left end.
         LineCase{0, 3, 4, 2, {{3, 2}, {4, 2}, {0, 3}, {1, 3}, {2, 3}}},
-        LineCase{2, 2, 2, 2, {{2, 2}}},
-        LineCase{1, 1, 4, 4, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+        LineCase{2, 2, 2, 2, {{2, 2}}}, LineCase{1, 1, 4, 4, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}},
         LineCase{0, 4, 3, 1, {{3, 1}, {2, 2}, {1, 3}, {0, 4}}},
         LineCase{5, 1, 5, 3, {{5, 1}, {5, 2}, {5, 3}}},
         LineCase{6, 1, 9, 1, {{6, 1}, {7, 1}, {8, 1}, {9, 1}}}));
@@ -62,7 +61,8 @@ TEST_F(RasterTest, RandomLinesAreConnectedAndEndOnTheirEndPoints) {
     std::uniform_int_distribution<int> coord(0, 40);
     for (int n = 0; n < 300; ++n) {
         const int x1 = coord(rng), y1 = coord(rng), x2 = coord(rng), y2 = coord(rng);
-        SCOPED_TRACE(::testing::Message() << "(" << x1 << "," << y1 << ")-(" << x2 << "," << y2 << ")");
+        SCOPED_TRACE(::testing::Message()
+                     << "(" << x1 << "," << y1 << ")-(" << x2 << "," << y2 << ")");
         pc.planes = {};
         gr_line(x1, y1, x2, y2, 9);
         const Pixels forward = lit_pixels(0, 0, 41, 41);
@@ -72,7 +72,8 @@ TEST_F(RasterTest, RandomLinesAreConnectedAndEndOnTheirEndPoints) {
         for (const auto& [x, y] : forward) {
             int neighbours = 0;
             for (const auto& [u, v] : forward) {
-                if ((u != x || v != y) && std::abs(u - x) <= 1 && std::abs(v - y) <= 1) ++neighbours;
+                if ((u != x || v != y) && std::abs(u - x) <= 1 && std::abs(v - y) <= 1)
+                    ++neighbours;
             }
             EXPECT_GE(neighbours, forward.size() > 1 ? 1 : 0) << "pixel " << x << "," << y;
         }
@@ -103,8 +104,17 @@ TEST_F(RasterTest, LongHorizontalRunIsClippedAsAWhole) {
 TEST_F(RasterTest, VerticalRunIsClippedAsAWhole) {
     clip_to(0, 0, 639, 479);
     gr_line(5, 10, 5, -5, 2);
-    EXPECT_EQ(lit_pixels(0, 0, 16, 20), (Pixels{{5, 0}, {5, 1}, {5, 2}, {5, 3}, {5, 4}, {5, 5},
-                                                {5, 6}, {5, 7}, {5, 8}, {5, 9}, {5, 10}}));
+    EXPECT_EQ(lit_pixels(0, 0, 16, 20), (Pixels{{5, 0},
+                                                {5, 1},
+                                                {5, 2},
+                                                {5, 3},
+                                                {5, 4},
+                                                {5, 5},
+                                                {5, 6},
+                                                {5, 7},
+                                                {5, 8},
+                                                {5, 9},
+                                                {5, 10}}));
     clip_to(10, 16, 629, 470);
     pc.planes = {};
     gr_line(9, 0, 9, 479, 2);      // left of the clip rectangle
@@ -120,8 +130,8 @@ TEST_F(RasterTest, VerticalRunIsClippedAsAWhole) {
 
 TEST_F(RasterTest, SlopedLinesAreClippedPixelByPixel) {
     clip_to(2, 2, 5, 5);
-    gr_line(0, 0, 7, 7, 1);    // diagonal
-    gr_line(0, 6, 8, 2, 2);    // x-major, upwards
+    gr_line(0, 0, 7, 7, 1);  // diagonal
+    gr_line(0, 6, 8, 2, 2);  // x-major, upwards
     EXPECT_EQ(raster_art(0, 0, 8, 8),
               "........\n"
               "........\n"
@@ -142,7 +152,8 @@ TEST_F(RasterTest, SpanInsideOneByteKeepsTheOtherPixels) {
 }
 
 TEST_F(RasterTest, SpansAcrossBytesWriteExactlyTheirPixels) {
-    for (int x = 0; x < 40; ++x) gr_line(static_cast<int16_t>(x), 0, static_cast<int16_t>(x), 2, 15);
+    for (int x = 0; x < 40; ++x)
+        gr_line(static_cast<int16_t>(x), 0, static_cast<int16_t>(x), 2, 15);
     gr_line(5, 1, 29, 1, 6);  // partial byte, two whole bytes, partial byte
     EXPECT_EQ(raster_art(0, 0, 40, 3),
               "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF\n"

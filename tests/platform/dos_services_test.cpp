@@ -11,11 +11,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/interrupt.h"
 #include "tests/support/fresh_program.h"
+#include "tests/support/temp_dir.h"
 
 namespace tambrix {
 namespace {
@@ -28,15 +30,10 @@ protected:
     void SetUp() override {
         FreshPc::SetUp();
         dos_reset();
-        char templ[] = "/tmp/tambrix-dos-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir_ = templ;
-        old_ = fs::current_path();
-        fs::current_path(dir_);
+        dir_ = std::make_unique<TempDir>();
     }
     void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
+        dir_.reset();
         dos_reset();
     }
     static void make_file(const std::string& name, const std::string& text = "x") {
@@ -62,13 +59,12 @@ protected:
         std::replace(host.begin(), host.end(), '/', '\\');
         return host.substr(1);
     }
-    fs::path dir_, old_;
+    std::unique_ptr<TempDir> dir_;
 };
 
-
 TEST_F(DosTest, SearchSeesOrdinaryFilesWithAnEightThreeNameOnly) {
-    for (const char* name : {"Tambrix.HST", "run2.hst", "verylongname.hst", "a.b.hst", ".hidden.hst",
-                             "b c.hst", "notes.txt", "toolong.hstx"}) {
+    for (const char* name : {"Tambrix.HST", "run2.hst", "verylongname.hst", "a.b.hst",
+                             ".hidden.hst", "b c.hst", "notes.txt", "toolong.hstx"}) {
         make_file(name);
     }
     fs::create_directory("dir.hst");
@@ -89,7 +85,8 @@ TEST_F(DosTest, SearchSeesOrdinaryFilesWithAnEightThreeNameOnly) {
 }
 
 TEST_F(DosTest, MaskMatchesStemAndWholeExtensionIgnoringCaseAsDosDoes) {
-    for (const char* name : {"a.hst", "ab.HS", "abc", "abcdefgh.sav", "x.h", "Q.HST"}) make_file(name);
+    for (const char* name : {"a.hst", "ab.HS", "abc", "abcdefgh.sav", "x.h", "Q.HST"})
+        make_file(name);
     struct Case {
         const char* mask;
         std::vector<std::string> found;
@@ -206,7 +203,8 @@ TEST_F(DosTest, DriveIsCAndTheDirectoryIsTheHostsBelowTheRoot) {
     EXPECT_EQ(dos_get_cwd(4, buffer, sizeof buffer), dos_error_invalid_drive);
     // The directory in full DOS form finds the files of the current directory.
     make_file("here.hst");
-    EXPECT_EQ(find_all(("C:\\" + expected + "\\*.hst").c_str()), std::vector<std::string>{"here.hst"});
+    EXPECT_EQ(find_all(("C:\\" + expected + "\\*.hst").c_str()),
+              std::vector<std::string>{"here.hst"});
     fs::create_directory("sub");
     make_file("sub/deeper.hst");
     EXPECT_EQ(find_all("sub\\*.hst"), std::vector<std::string>{"deeper.hst"});
@@ -214,7 +212,8 @@ TEST_F(DosTest, DriveIsCAndTheDirectoryIsTheHostsBelowTheRoot) {
 
 TEST_F(DosTest, ALongHostPathIsReportedByItsTailAndStillSearchedForReal) {
     std::string deep;
-    for (int i = 0; i < 6; ++i) deep += std::string("component-number-") + static_cast<char>('a' + i) + "/";
+    for (int i = 0; i < 6; ++i)
+        deep += std::string("component-number-") + static_cast<char>('a' + i) + "/";
     fs::create_directories(deep);
     fs::current_path(deep);
     make_file("far.hst");
@@ -227,7 +226,8 @@ TEST_F(DosTest, ALongHostPathIsReportedByItsTailAndStillSearchedForReal) {
     EXPECT_LE(reported.size(), 63u);
     EXPECT_EQ(reported.rfind("...\\", 0), 0u) << reported;
     EXPECT_EQ(reported.substr(reported.size() - 19), "\\component-number-f") << reported;
-    EXPECT_EQ(find_all(("C:\\" + reported + "\\*.hst").c_str()), std::vector<std::string>{"far.hst"});
+    EXPECT_EQ(find_all(("C:\\" + reported + "\\*.hst").c_str()),
+              std::vector<std::string>{"far.hst"});
     // A small buffer gets a cut, terminated report.
     char tiny[8];
     ASSERT_EQ(dos_get_cwd(0, tiny, sizeof tiny), 0);
@@ -235,7 +235,8 @@ TEST_F(DosTest, ALongHostPathIsReportedByItsTailAndStillSearchedForReal) {
 }
 
 TEST_F(DosTest, FopenFindsTheFileWhateverTheCaseOfTheName) {
-    for (const char* name : {"Tambrix.HST", "run2.hst", "Case.hst", "CASE.HST"}) make_file(name, name);
+    for (const char* name : {"Tambrix.HST", "run2.hst", "Case.hst", "CASE.HST"})
+        make_file(name, name);
     fs::create_directory("Dir.hst");
     fs::create_directory("sub");
     make_file("sub/inner.hst", "inner");

@@ -85,7 +85,8 @@ TEST_F(PcTest, SysInterruptKeepsSegmentsUnlessGivenAndIgnoresUnknownServices) {
 }
 
 TEST_F(PcTest, ScrollMovesRowsAndBlanksInTheGivenAttribute) {
-    for (int r = 0; r < 5; ++r) pc.text_memory[text_offset(0, r, 1)] = static_cast<uint8_t>('A' + r);
+    for (int r = 0; r < 5; ++r)
+        pc.text_memory[text_offset(0, r, 1)] = static_cast<uint8_t>('A' + r);
     bios_video_scroll(false, 2, 0x1E, 0, 1, 4, 2);
     EXPECT_EQ(screen_text(0, 1, 5, 1), "C\nD\nE\n \n ");
     EXPECT_EQ(attr_at(3, 1), 0x1E);

@@ -27,8 +27,8 @@ TEST_F(LackOfFit, BoundsAreInclusiveAndOutsideLeavesStoreAlone) {
     const struct {
         double weight, start, expected;
     } cases[] = {
-        {0.0, 2.0, 20.0},   // weight 0 forecasts every value by the start
-        {1.0, 6.0, 24.0},   // weight 1 forecasts each value by its predecessor
+        {0.0, 2.0, 20.0},  // weight 0 forecasts every value by the start
+        {1.0, 6.0, 24.0},  // weight 1 forecasts each value by its predecessor
         {0.5, 4.0, 11.25},
         {-0.0, 4.0, 8.0},
         {std::nextafter(0.0, -1.0), 4.0, invalid_fit},
@@ -40,8 +40,10 @@ TEST_F(LackOfFit, BoundsAreInclusiveAndOutsideLeavesStoreAlone) {
         SCOPED_TRACE(testing::Message() << "weight " << c.weight << " start " << c.start);
         const SeriesStore before = series_store;
         EXPECT_EQ(lack_of_fit(c.weight, c.start), c.expected);
-        if (c.expected == invalid_fit) EXPECT_TRUE(same_store(series_store, before));
-        else EXPECT_EQ(series_store.fitted[0], c.start);
+        if (c.expected == invalid_fit)
+            EXPECT_TRUE(same_store(series_store, before));
+        else
+            EXPECT_EQ(series_store.fitted[0], c.start);
     }
 }
 
@@ -195,7 +197,7 @@ TEST_F(SearchBestWeight, StartupMeanRoundedPastABoundStaysWithinIt) {
         int16_t k;
         double bound;
     } cases[] = {
-        {{0.8, 0.8, 0.8, 0.1, 0.5, 0.3, 0.6}, 3, 0.8},                             // above largest
+        {{0.8, 0.8, 0.8, 0.1, 0.5, 0.3, 0.6}, 3, 0.8},                           // above largest
         {{0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.9, 0.4, 0.7, 0.2, 0.5, 0.6}, 6, 0.1},  // below smallest
     };
     for (const auto& c : cases) {
@@ -269,10 +271,10 @@ TEST_F(SearchProgress, SmallGridRewritesOneLineForEachOfItsWeights) {
         "\n\n\tTrying 29 EWMA Weights; .00 to .10 by .01 to 1.00 by .05",
         "\n\n" + weight_line("0.00"),
     };
-    for (const char* w : {"0.01", "0.02", "0.03", "0.04", "0.05", "0.06", "0.07", "0.08", "0.09",
-                          "0.10", "0.15", "0.20", "0.25", "0.30", "0.35", "0.40", "0.45", "0.50",
-                          "0.55", "0.60", "0.65", "0.70", "0.75", "0.80", "0.85", "0.90", "0.95",
-                          "1.00"}) {
+    for (const char* w :
+         {"0.01", "0.02", "0.03", "0.04", "0.05", "0.06", "0.07", "0.08", "0.09", "0.10",
+          "0.15", "0.20", "0.25", "0.30", "0.35", "0.40", "0.45", "0.50", "0.55", "0.60",
+          "0.65", "0.70", "0.75", "0.80", "0.85", "0.90", "0.95", "1.00"}) {
         expected.push_back("pos 7,0");
         expected.push_back(weight_line(w));
     }

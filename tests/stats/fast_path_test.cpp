@@ -30,9 +30,9 @@ protected:
             double v;
             switch (shape) {
                 case 0: v = uniform(-5.0, 5.0); break;
-                case 1: v = pick(0, 3); break;                       // many equal values
-                case 2: v = pick(0, 9) * 0.1; break;                 // inexact decimals
-                case 3: v = offset + uniform(0.0, 1e-3); break;      // large, barely varying
+                case 1: v = pick(0, 3); break;                            // many equal values
+                case 2: v = pick(0, 9) * 0.1; break;                      // inexact decimals
+                case 3: v = offset + uniform(0.0, 1e-3); break;           // large, barely varying
                 default: v = i < n / 2 ? 0.8 : uniform(0.0, 0.8); break;  // equal run at the top
             }
             s.obs[s.count++] = v;
@@ -82,9 +82,9 @@ TEST_F(FastPath, SearchMatchesTheWeightByWeightSearch) {
             reference_search_best_weight(nullptr, grid);
             const SeriesStore expected = series_store;
             for (FitKernel kernel : kernels()) {
-                SCOPED_TRACE(testing::Message() << "round " << round << " n " << n << " k "
-                                                << start.startup_count << " grid " << grid
-                                                << " kernel " << static_cast<int>(kernel));
+                SCOPED_TRACE(testing::Message()
+                             << "round " << round << " n " << n << " k " << start.startup_count
+                             << " grid " << grid << " kernel " << static_cast<int>(kernel));
                 ASSERT_TRUE(fit_kernel_select(kernel));
                 series_store = start;
                 EXPECT_EQ(search_best_weight(nullptr, grid), expected.best_weight);
@@ -104,12 +104,14 @@ TEST_F(FastPath, Sort2MatchesTheHeapSortOnAwkwardKeys) {
         for (int i = 0; i < n; ++i) {
             switch (shape) {
                 case 0: keys[i] = uniform(0.0, 1.0); break;
-                case 1: keys[i] = pick(0, n / 4); break;                          // ties
-                case 2: keys[i] = i == 0 ? 1.0 : uniform(0.0, 1e-9); break;       // clustered
-                case 3: keys[i] = uniform(-1.0, 1.0) * 1e-310; break;             // subnormal
-                case 4: keys[i] = pick(0, 1) ? 0.0 : -0.0; break;                 // signed zeros
+                case 1: keys[i] = pick(0, n / 4); break;                     // ties
+                case 2: keys[i] = i == 0 ? 1.0 : uniform(0.0, 1e-9); break;  // clustered
+                case 3: keys[i] = uniform(-1.0, 1.0) * 1e-310; break;        // subnormal
+                case 4: keys[i] = pick(0, 1) ? 0.0 : -0.0; break;            // signed zeros
                 case 5: keys[i] = i % 97 == 3 ? nan : uniform(0.0, 1.0); break;
-                case 6: keys[i] = i % 89 == 5 ? (pick(0, 1) ? inf : -inf) : uniform(-1.0, 1.0); break;
+                case 6:
+                    keys[i] = i % 89 == 5 ? (pick(0, 1) ? inf : -inf) : uniform(-1.0, 1.0);
+                    break;
                 default: keys[i] = uniform(0.0, 1.0) > 0.01 ? uniform(-1e300, 1e300) : 0.5; break;
             }
             values[i] = i;

@@ -81,9 +81,9 @@ TEST_F(ClockSeed, NegativeFromTheLowSixteenBits) {
         std::time_t seconds;
         int16_t expected;
     } cases[] = {
-        {0, -13},           {65536, -13},       {1, -1},
-        {0x7FFF, -32767},   {0x8000, -32768},   {0xFFFF, -1},
-        {0x10005, -5},      {0x1ABCD, -0x5433}, {1700000000, -0x0F00},
+        {0, -13},         {65536, -13},       {1, -1},
+        {0x7FFF, -32767}, {0x8000, -32768},   {0xFFFF, -1},
+        {0x10005, -5},    {0x1ABCD, -0x5433}, {1700000000, -0x0F00},
         {-1, -1},
     };
     for (const auto& c : cases) {

@@ -10,21 +10,12 @@
 #include "stats/ewma_fit.h"
 #include "stats/permutation.h"
 #include "stats/series_store.h"
+#include "tests/support/fresh_program.h"
 
 namespace tambrix {
 
-// Every test starts from program start: an empty store, an uninitialised generator, no
-// progress hooks, the best lane kernel.
-class FreshStats : public ::testing::Test {
-protected:
-    void SetUp() override {
-        series_store_reset();
-        ran1_reset();
-        fit_progress_hooks = FitProgressHooks{};
-        fit_kernel_reset();
-    }
-    void TearDown() override { SetUp(); }
-};
+// Every test starts from program start (FreshStats): an empty store, an uninitialised
+// generator, no progress hooks, the best lane kernel.
 
 // Fills obs[0..] with the values as data entry would, bounds included; k = startup_count,
 // start_value the mean, as the dialogue leaves them.
@@ -48,8 +39,8 @@ inline uint64_t bits(double x) { return std::bit_cast<uint64_t>(x); }
 
 // Field by field, bit for bit (NaN and signed zeros included; padding ignored).
 inline ::testing::AssertionResult same_store(const SeriesStore& a, const SeriesStore& b) {
-    auto arrays = [](const char* name, const double* x, const double* y, int n)
-        -> ::testing::AssertionResult {
+    auto arrays = [](const char* name, const double* x, const double* y,
+                     int n) -> ::testing::AssertionResult {
         for (int i = 0; i < n; ++i) {
             if (bits(x[i]) != bits(y[i])) {
                 return ::testing::AssertionFailure()
@@ -95,7 +86,8 @@ inline ::testing::AssertionResult same_store(const SeriesStore& a, const SeriesS
                 {"plot_x", a.plot_x, b.plot_x},
                 {"plot_y", a.plot_y, b.plot_y}};
     for (const auto& r : ints) {
-        if (r.x != r.y) return ::testing::AssertionFailure() << r.name << ": " << r.x << " vs " << r.y;
+        if (r.x != r.y)
+            return ::testing::AssertionFailure() << r.name << ": " << r.x << " vs " << r.y;
     }
     return ::testing::AssertionSuccess();
 }

@@ -15,10 +15,11 @@
 
 #include "platform/bios_keyboard.h"
 #include "platform/dos_services.h"
-#include "textwin/screen.h"
-#include "textwin/window.h"
 #include "tests/support/fresh_program.h"
 #include "tests/support/screen_text.h"
+#include "tests/support/temp_dir.h"
+#include "textwin/screen.h"
+#include "textwin/window.h"
 
 namespace tambrix {
 namespace {
@@ -31,17 +32,10 @@ constexpr uint16_t key_ctrl_a = 0x1E01;
 class FileChooserTest : public FreshTextwin {
 protected:
     void SetUp() override {
-        char templ[] = "/tmp/tambrix-chooser-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir_ = templ;
-        old_ = fs::current_path();
-        fs::current_path(dir_);
+        dir_ = std::make_unique<TempDir>();
         fresh_screen();
     }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { dir_.reset(); }
     // Program-start state over a desk of distinct characters, with the run driver's shadow.
     void fresh_screen() {
         FreshTextwin::SetUp();
@@ -50,7 +44,9 @@ protected:
         desk_ = screen_cells();
         win_set_shadow(1, 8, 0, 0);
     }
-    static void make_file(const std::string& name, const std::string& text) { std::ofstream(name) << text; }
+    static void make_file(const std::string& name, const std::string& text) {
+        std::ofstream(name) << text;
+    }
     // Runs the chooser for an extension in an 80-byte buffer of its own, so that any write past
     // its end is caught.
     static std::string choose(const char* ext) {
@@ -72,7 +68,7 @@ protected:
         std::replace(host.begin(), host.end(), '/', '\\');
         return host.substr(1);
     }
-    fs::path dir_, old_;
+    std::unique_ptr<TempDir> dir_;
     ScreenCells desk_{};
 };
 
@@ -80,7 +76,8 @@ protected:
 std::string message_row(const ScreenSnapshot& s) { return screen_text(s, 6, 23, 1, 45); }
 
 TEST_F(FileChooserTest, OffersTheHistoryFilesInAPickListAndHandsBackTheChosenName) {
-    for (const char* name : {"Tambrix.HST", "run2.hst", "verylongname.hst", "a.b.hst", ".hidden.hst", "notes.txt"}) {
+    for (const char* name :
+         {"Tambrix.HST", "run2.hst", "verylongname.hst", "a.b.hst", ".hidden.hst", "notes.txt"}) {
         make_file(name, name);
     }
     fs::create_directory("dir.hst");
@@ -96,7 +93,7 @@ TEST_F(FileChooserTest, OffersTheHistoryFilesInAPickListAndHandsBackTheChosenNam
               "║Tambrix  ║\n"
               "╚═════════╝");
     const ScreenSnapshot& moved = fe().waits[1];
-    EXPECT_EQ(moved.cells[(9 * 80 + 9) * 2 + 1], 0x07);   // the bar, on the second name
+    EXPECT_EQ(moved.cells[(9 * 80 + 9) * 2 + 1], 0x07);  // the bar, on the second name
     EXPECT_EQ(moved.cells[(8 * 80 + 9) * 2 + 1], 0x70);
     EXPECT_EQ(moved.cells[(11 * 80 + 12) * 2 + 1], 0x08);  // the panel's shadow
     EXPECT_FALSE(moved.cursor_visible);
@@ -105,14 +102,16 @@ TEST_F(FileChooserTest, OffersTheHistoryFilesInAPickListAndHandsBackTheChosenNam
 }
 
 TEST_F(FileChooserTest, EveryOfferedNameOpensTheFileItStandsFor) {
-    for (const char* name : {"Tambrix.HST", "run2.hst", "run2.HST", "Case.hst", "CASE.HST", "verylong.hst",
-                             "verylongname.hst", "a.b.hst", ".hidden.hst", "notes.txt", "b c.hst"}) {
+    for (const char* name :
+         {"Tambrix.HST", "run2.hst", "run2.HST", "Case.hst", "CASE.HST", "verylong.hst",
+          "verylongname.hst", "a.b.hst", ".hidden.hst", "notes.txt", "b c.hst"}) {
         make_file(name, name);
     }
     fs::create_directory("dir.hst");
     // Of two names the same but for the case of the extension only one can be typed back: the
     // other is not offered.
-    const std::vector<std::string> expected = {"CASE.HST", "Case.hst", "run2.hst", "Tambrix.HST", "verylong.hst"};
+    const std::vector<std::string> expected = {"CASE.HST", "Case.hst", "run2.hst", "Tambrix.HST",
+                                               "verylong.hst"};
     std::vector<std::string> opened;
     for (std::size_t i = 0; i <= expected.size(); ++i) {
         SCOPED_TRACE(i);
@@ -218,7 +217,8 @@ TEST_F(FileChooserTest, TwentyFiveFilesOfferTwentyTenAtATime) {
     EXPECT_EQ(screen_text(fe().waits[0], 7, 8, 12, 11),
               "╔FileNames╗\n║f00      ║\n║f01      ║\n║f02      ║\n║f03      ║\n║f04      ║\n"
               "║f05      ║\n║f06      ║\n║f07      ║\n║f08      ║\n║f09      ║\n╚═════════╝");
-    EXPECT_EQ(screen_text(fe().waits[1], 8, 9, 10, 3), "f10\nf11\nf12\nf13\nf14\nf15\nf16\nf17\nf18\nf19");
+    EXPECT_EQ(screen_text(fe().waits[1], 8, 9, 10, 3),
+              "f10\nf11\nf12\nf13\nf14\nf15\nf16\nf17\nf18\nf19");
 }
 
 TEST_F(FileChooserTest, WithoutMemoryForTheNamesItSaysSoUntilAKeyAndKeepsThePattern) {
@@ -227,7 +227,8 @@ TEST_F(FileChooserTest, WithoutMemoryForTheNamesItSaysSoUntilAKeyAndKeepsThePatt
     alloc_failures_after = 0;
     EXPECT_EQ(choose("hst"), "C:\\" + dos_cwd() + "\\*.hst");
     ASSERT_EQ(fe().waits.size(), 1u);
-    EXPECT_EQ(screen_text(fe().waits[0], 10, 10, 1, 40), "Not enough memory to return 20 files !!!");
+    EXPECT_EQ(screen_text(fe().waits[0], 10, 10, 1, 40),
+              "Not enough memory to return 20 files !!!");
     EXPECT_EQ(fe().waits[0].cells[(10 * 80 + 10) * 2 + 1], 0x47);
     EXPECT_EQ(screen_cells(), desk_);
 }

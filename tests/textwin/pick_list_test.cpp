@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/bios_keyboard.h"
-#include "textwin/screen.h"
-#include "textwin/window.h"
 #include "tests/support/fresh_program.h"
 #include "tests/support/screen_text.h"
+#include "textwin/screen.h"
+#include "textwin/window.h"
 
 namespace tambrix {
 namespace {
@@ -32,14 +32,15 @@ protected:
     }
     // Types the keys, then Enter after a pause in which the screen is looked at: the result is
     // the item the bar was on, and looked() the screen at that moment.
-    static int16_t pick_after(std::initializer_list<uint16_t> keys, const std::vector<const char*>& items,
-                              int16_t visible, int16_t border = -2, const char* title = "Files",
+    static int16_t pick_after(std::initializer_list<uint16_t> keys,
+                              const std::vector<const char*>& items, int16_t visible,
+                              int16_t border = -2, const char* title = "Files",
                               int16_t title_below = 0) {
         fe().type_keys(keys);
         fe().quiet_polls(1);
         fe().type_key(key_enter);
-        return pick_list(2, 30, items.data(), static_cast<int16_t>(items.size()), visible, 0, 7, border,
-                         title, title_below);
+        return pick_list(2, 30, items.data(), static_cast<int16_t>(items.size()), visible, 0, 7,
+                         border, title, title_below);
     }
     static const ScreenSnapshot& looked() { return fe().waits.back(); }
     static int beeps() {
@@ -68,7 +69,8 @@ std::string bg_of(const ScreenSnapshot& s, int top, int left, int rows, int cols
     std::string out;
     for (int r = top; r < top + rows; ++r) {
         if (r != top) out.push_back('\n');
-        for (int c = left; c < left + cols; ++c) out.push_back("0123456789ABCDEF"[s.cells[(r * 80 + c) * 2 + 1] >> 4]);
+        for (int c = left; c < left + cols; ++c)
+            out.push_back("0123456789ABCDEF"[s.cells[(r * 80 + c) * 2 + 1] >> 4]);
     }
     return out;
 }
@@ -124,7 +126,8 @@ TEST_F(PickListTest, CursorKeysMoveTheBarAndPageThroughTheList) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        const int16_t chosen = pick_after(c.keys, numbered(c.count), static_cast<int16_t>(c.visible));
+        const int16_t chosen =
+            pick_after(c.keys, numbered(c.count), static_cast<int16_t>(c.visible));
         EXPECT_EQ(chosen, c.chosen);
         EXPECT_EQ(screen_text(looked(), 2, 30, c.visible + 2, 8), page_text(c.first, c.visible));
         EXPECT_EQ(bg_of(looked(), 2, 30, c.visible + 2, 8), page_bg(c.bar, c.visible));
@@ -142,17 +145,20 @@ TEST_F(PickListTest, PanelGeometryFollowsBorderAndTitlePlace) {
         std::string text, background;
     };
     const Case cases[] = {
-        {"double box, title on top", -2, "Ttl", 0,
-         "╔═Ttl═╗\n║Alpha║\n║Be   ║\n║Gamma║\n╚═════╝", "7777777\n7000007\n7777777\n7777777\n7777777"},
-        {"single box, title below", -1, "Ttl", 1,
-         "┌─────┐\n│Alpha│\n│Be   │\n│Gamma│\n└─Ttl─┘", "7777777\n7000007\n7777777\n7777777\n7777777"},
-        {"box of a character, no title", '+', "", 0,
-         "+++++++\n+Alpha+\n+Be   +\n+Gamma+\n+++++++", "7777777\n7000007\n7777777\n7777777\n7777777"},
-        {"no box, title on top", 0, "Ttl", 0, " Ttl \nAlpha\nBe   \nGamma", "77777\n00000\n77777\n77777"},
-        {"no box, title below", 0, "Ttl", 1, "Alpha\nBe   \nGamma\n Ttl ", "00000\n77777\n77777\n77777"},
+        {"double box, title on top", -2, "Ttl", 0, "╔═Ttl═╗\n║Alpha║\n║Be   ║\n║Gamma║\n╚═════╝",
+         "7777777\n7000007\n7777777\n7777777\n7777777"},
+        {"single box, title below", -1, "Ttl", 1, "┌─────┐\n│Alpha│\n│Be   │\n│Gamma│\n└─Ttl─┘",
+         "7777777\n7000007\n7777777\n7777777\n7777777"},
+        {"box of a character, no title", '+', "", 0, "+++++++\n+Alpha+\n+Be   +\n+Gamma+\n+++++++",
+         "7777777\n7000007\n7777777\n7777777\n7777777"},
+        {"no box, title on top", 0, "Ttl", 0, " Ttl \nAlpha\nBe   \nGamma",
+         "77777\n00000\n77777\n77777"},
+        {"no box, title below", 0, "Ttl", 1, "Alpha\nBe   \nGamma\n Ttl ",
+         "00000\n77777\n77777\n77777"},
         {"no box, no title", 0, "", 0, "Alpha\nBe   \nGamma", "00000\n77777\n77777"},
         {"title longer than the items", -2, "Longer", 0,
-         "╔Longer╗\n║Alpha ║\n║Be    ║\n║Gamma ║\n╚══════╝", "77777777\n70000007\n77777777\n77777777\n77777777"},
+         "╔Longer╗\n║Alpha ║\n║Be    ║\n║Gamma ║\n╚══════╝",
+         "77777777\n70000007\n77777777\n77777777\n77777777"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -160,12 +166,16 @@ TEST_F(PickListTest, PanelGeometryFollowsBorderAndTitlePlace) {
         const std::size_t rows = std::count(c.text.begin(), c.text.end(), '\n') + 1;
         const std::size_t cols = c.background.find('\n');
         EXPECT_EQ(pick_after({}, {"Alpha", "Be", "Gamma"}, 3, c.border, c.title, c.below), 0);
-        EXPECT_EQ(screen_text(looked(), 2, 30, static_cast<int>(rows), static_cast<int>(cols)), c.text);
-        EXPECT_EQ(bg_of(looked(), 2, 30, static_cast<int>(rows), static_cast<int>(cols)), c.background);
+        EXPECT_EQ(screen_text(looked(), 2, 30, static_cast<int>(rows), static_cast<int>(cols)),
+                  c.text);
+        EXPECT_EQ(bg_of(looked(), 2, 30, static_cast<int>(rows), static_cast<int>(cols)),
+                  c.background);
         // Nothing outside the panel is touched.
         for (int cell = 0; cell < 2000; ++cell) {
             const int r = cell / 80, col = cell % 80;
-            if (r >= 2 && r < 2 + static_cast<int>(rows) && col >= 30 && col < 30 + static_cast<int>(cols)) continue;
+            if (r >= 2 && r < 2 + static_cast<int>(rows) && col >= 30 &&
+                col < 30 + static_cast<int>(cols))
+                continue;
             ASSERT_EQ(looked().cells[cell * 2], desk_[cell * 2]) << r << "," << col;
             ASSERT_EQ(looked().cells[cell * 2 + 1], desk_[cell * 2 + 1]) << r << "," << col;
         }
@@ -181,7 +191,8 @@ TEST_F(PickListTest, LettersMoveTheBarWhenEveryItemBeginsDifferently) {
         int beeps;
     };
     const std::vector<const char*> abc = {"alpha", "Beta", "  gamma"};
-    const std::vector<const char*> twelve = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L"};
+    const std::vector<const char*> twelve = {"A", "B", "C", "D", "E", "F",
+                                             "G", "H", "I", "J", "K", "L"};
     const std::vector<const char*> alike = {"alpha", "Able", "beta"};
     const Case cases[] = {
         {"a letter goes to its item, blanks skipped", abc, {key_g, key_enter}, 2, 0},
@@ -198,8 +209,8 @@ TEST_F(PickListTest, LettersMoveTheBarWhenEveryItemBeginsDifferently) {
         SetUp();
         fe().type_keys(c.keys);
         const int16_t visible = static_cast<int16_t>(std::min<std::size_t>(c.items.size(), 10));
-        EXPECT_EQ(pick_list(2, 30, c.items.data(), static_cast<int16_t>(c.items.size()), visible, 0, 7, -2, "",
-                            0),
+        EXPECT_EQ(pick_list(2, 30, c.items.data(), static_cast<int16_t>(c.items.size()), visible, 0,
+                            7, -2, "", 0),
                   c.result);
         EXPECT_EQ(beeps(), c.beeps);
         EXPECT_EQ(screen_cells(), desk_);
@@ -210,10 +221,14 @@ TEST_F(PickListTest, LettersMoveTheBarWhenEveryItemBeginsDifferently) {
     EXPECT_EQ(screen_text(looked(), 3, 31, 10, 1), "C\nD\nE\nF\nG\nH\nI\nJ\nK\nL");
     EXPECT_EQ(bg_of(looked(), 3, 31, 10, 1), "7\n7\n7\n7\n7\n7\n7\n7\n7\n0");
     SetUp();
-    static const char* const alphabet[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
-                                           "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"};
+    static const char* const alphabet[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I",
+                                           "J", "K", "L", "M", "N", "O", "P", "Q", "R",
+                                           "S", "T", "U", "V", "W", "X", "Y", "Z"};
     constexpr uint16_t key_m = 0x326D;
-    EXPECT_EQ(pick_after({key_m}, std::vector<const char*>(std::begin(alphabet), std::end(alphabet)), 10, -2, "", 0), 12);
+    EXPECT_EQ(
+        pick_after({key_m}, std::vector<const char*>(std::begin(alphabet), std::end(alphabet)), 10,
+                   -2, "", 0),
+        12);
     EXPECT_EQ(screen_text(looked(), 3, 31, 10, 1), "M\nN\nO\nP\nQ\nR\nS\nT\nU\nV");
     EXPECT_EQ(bg_of(looked(), 3, 31, 10, 1), "0\n7\n7\n7\n7\n7\n7\n7\n7\n7");
 }

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/frontend.h"
-#include "textwin/screen.h"
-#include "textwin/window.h"
 #include "tests/support/fresh_program.h"
 #include "tests/support/screen_text.h"
+#include "textwin/screen.h"
+#include "textwin/window.h"
 
 namespace tambrix {
 namespace {
@@ -70,10 +70,11 @@ TEST_F(PopupTest, ChooserBoxExplodesFromNearItsCentreFrameByFrame) {
     const std::string edge(43, ' ');
     std::string top = "╔", bottom = "╚";
     for (int i = 0; i < 43; ++i) top += "═", bottom += "═";
-    EXPECT_EQ(screen_text(4, 23, 5, 45), top + "╗\n║" + edge + "║\n║" + edge + "║\n║" + edge + "║\n" + bottom + "╝");
+    EXPECT_EQ(screen_text(4, 23, 5, 45),
+              top + "╗\n║" + edge + "║\n║" + edge + "║\n║" + edge + "║\n" + bottom + "╝");
     EXPECT_EQ(fg_picture(4, 23, 5, 45), std::string(45, '7') + "\n" + std::string(45, '7') + "\n" +
-                                             std::string(45, '7') + "\n" + std::string(45, '7') + "\n" +
-                                             std::string(45, '7'));
+                                            std::string(45, '7') + "\n" + std::string(45, '7') +
+                                            "\n" + std::string(45, '7'));
     EXPECT_EQ(bg_picture(4, 23, 1, 45), std::string(45, '4'));
     EXPECT_EQ(bg_picture(6, 23, 1, 45), std::string(45, '4'));
     EXPECT_EQ(changed_outside(pc_snapshot(), 4, 23, 8, 67), 0);
@@ -118,7 +119,8 @@ TEST_F(PopupTest, CursorGoesOnlyToCellsOfTheInterior) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "border " << c.border << " cell " << c.row << "," << c.col);
+        SCOPED_TRACE(testing::Message()
+                     << "border " << c.border << " cell " << c.row << "," << c.col);
         PopupRecord* p = popup_open(4, 23, 8, 67, c.border, 7, 4, 7, 4);
         ASSERT_NE(p, nullptr);
         scr_set_cursor(0, 0);
@@ -174,12 +176,9 @@ TEST_F(PopupTest, RefusesWithoutMemoryOrOffTheScreenAndDrawsNothing) {
         int16_t top, left, bottom, right;
     };
     const Case cases[] = {
-        {"no record", 0, 4, 23, 8, 67},
-        {"no save buffer", 1, 4, 23, 8, 67},
-        {"below the screen", -1, 20, 23, 25, 67},
-        {"right of the screen", -1, 4, 23, 8, 80},
-        {"above the screen", -1, -1, 23, 8, 67},
-        {"inside out", -1, 8, 23, 4, 67},
+        {"no record", 0, 4, 23, 8, 67},           {"no save buffer", 1, 4, 23, 8, 67},
+        {"below the screen", -1, 20, 23, 25, 67}, {"right of the screen", -1, 4, 23, 8, 80},
+        {"above the screen", -1, -1, 23, 8, 67},  {"inside out", -1, 8, 23, 4, 67},
         {"one column", -1, 4, 23, 8, 23},
     };
     for (const Case& c : cases) {

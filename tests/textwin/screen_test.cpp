@@ -97,7 +97,8 @@ TEST_F(ScreenTest, FillAttrRewritesOnlyAttributesInsideItsChecks) {
     };
     for (const Rect r : {Rect{-1, 0, 0, 0}, Rect{0, 80, 0, 80}, Rect{3, 0, 2, 0}, Rect{0, 5, 0, 4},
                          Rect{24, 0, 25, 0}, Rect{0, 79, 0, 80}}) {
-        SCOPED_TRACE(testing::Message() << r.top << "," << r.left << "," << r.bottom << "," << r.right);
+        SCOPED_TRACE(testing::Message()
+                     << r.top << "," << r.left << "," << r.bottom << "," << r.right);
         EXPECT_EQ(scr_fill_attr(r.top, r.left, r.bottom, r.right, 1, 1), -1);
     }
 }
@@ -106,12 +107,12 @@ TEST_F(ScreenTest, ScrollRectRefusesBadRectanglesAndBlanksWithZeroLines) {
     struct Case {
         int16_t lines, top, left, bottom, right;
     };
-    const Case refused[] = {{2, 5, 0, 5, 10},  {-1, 0, 0, 5, 5},  {7, 0, 0, 5, 5},   {1, 0, 80, 5, 80},
-                            {1, 0, 0, 5, 80},  {1, -1, 0, 5, 5},  {1, 0, -1, 5, 5},  {1, 0, 0, 25, 5},
-                            {1, 6, 0, 5, 5},   {1, 0, 6, 5, 5}};
+    const Case refused[] = {{2, 5, 0, 5, 10}, {-1, 0, 0, 5, 5}, {7, 0, 0, 5, 5},  {1, 0, 80, 5, 80},
+                            {1, 0, 0, 5, 80}, {1, -1, 0, 5, 5}, {1, 0, -1, 5, 5}, {1, 0, 0, 25, 5},
+                            {1, 6, 0, 5, 5},  {1, 0, 6, 5, 5}};
     for (const Case& c : refused) {
-        SCOPED_TRACE(testing::Message() << c.lines << ": " << c.top << "," << c.left << "," << c.bottom
-                                        << "," << c.right);
+        SCOPED_TRACE(testing::Message() << c.lines << ": " << c.top << "," << c.left << ","
+                                        << c.bottom << "," << c.right);
         EXPECT_EQ(scr_scroll_rect(c.lines, 7, 0, c.top, c.left, c.bottom, c.right, 0), -1);
     }
     scr_put_string_at(5, 0, 7, 0, "row");
@@ -126,7 +127,8 @@ TEST_F(ScreenTest, ScrollRectRefusesBadRectanglesAndBlanksWithZeroLines) {
 }
 
 TEST_F(ScreenTest, SaveAndRestoreCopyRectanglesRowByRow) {
-    for (int r = 0; r < 3; ++r) scr_put_string_at(static_cast<int16_t>(4 + r), 10, 7, 0, "0123456789");
+    for (int r = 0; r < 3; ++r)
+        scr_put_string_at(static_cast<int16_t>(4 + r), 10, 7, 0, "0123456789");
     uint8_t buffer[64];
     std::memset(buffer, 0xEE, sizeof buffer);
     EXPECT_EQ(scr_save_rect(4, 10, 6, 19, buffer), 0);
@@ -205,11 +207,11 @@ TEST_F(ScreenTest, PollKeyFiltersKeysByKind) {
         bool beeps;
     };
     const Case cases[] = {
-        {key_down, 1, 80, false},     {key_tab, 0, 9, false},      {0x1E01, 0, 0, true},  // Ctrl-A
-        {key_ctrl_c, 1, 3, false},    {0x0000, 1, 3, false},       {0x1E61, 0, 'a', false},
-        {key_enter, 0, 13, false},    {key_backspace, 0, 8, false}, {key_esc, 0, 27, false},
-        {0x342E, 0, '.', false},      {0x3920, 0, ' ', false},     {0x0E7F, 0, 0, true},
-        {0x0082, 0, 0, true},         {0x1C0A, 0, 10, false},      {key_f10, 1, 0x44, false},
+        {key_down, 1, 80, false},  {key_tab, 0, 9, false},       {0x1E01, 0, 0, true},  // Ctrl-A
+        {key_ctrl_c, 1, 3, false}, {0x0000, 1, 3, false},        {0x1E61, 0, 'a', false},
+        {key_enter, 0, 13, false}, {key_backspace, 0, 8, false}, {key_esc, 0, 27, false},
+        {0x342E, 0, '.', false},   {0x3920, 0, ' ', false},      {0x0E7F, 0, 0, true},
+        {0x0082, 0, 0, true},      {0x1C0A, 0, 10, false},       {key_f10, 1, 0x44, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.key);

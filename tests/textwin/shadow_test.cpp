@@ -5,10 +5,10 @@
 #include <set>
 #include <utility>
 
-#include "textwin/screen.h"
-#include "textwin/window.h"
 #include "tests/support/fresh_program.h"
 #include "tests/support/screen_text.h"
+#include "textwin/screen.h"
+#include "textwin/window.h"
 
 namespace tambrix {
 namespace {

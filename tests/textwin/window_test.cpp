@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "textwin/screen.h"
 #include "tests/support/fresh_program.h"
 #include "tests/support/screen_text.h"
+#include "textwin/screen.h"
 
 namespace tambrix {
 namespace {
@@ -92,7 +92,8 @@ TEST_F(WindowTest, WordsWrapAtTheLastSpaceThatFits) {
         std::string first, second;
     };
     std::string words9;  // nine words of nine letters: the 8th ends in column 78, one too far
-    for (int i = 0; i < 9; ++i) words9 += std::string(9, static_cast<char>('a' + i)) + (i < 8 ? " " : "");
+    for (int i = 0; i < 9; ++i)
+        words9 += std::string(9, static_cast<char>('a' + i)) + (i < 8 ? " " : "");
     std::string spaced;  // a space exactly in the first column that does not fit
     spaced = std::string(8, 'a');
     for (int i = 0; i < 8; ++i) spaced.append(1, ' ').append(9, static_cast<char>('b' + i));
@@ -114,6 +115,22 @@ TEST_F(WindowTest, WordsWrapAtTheLastSpaceThatFits) {
     }
 }
 
+TEST_F(WindowTest, WithoutWordWrapLinesAreCutAtTheEdge) {
+    std::string words9;
+    for (int i = 0; i < 9; ++i)
+        words9 += std::string(9, static_cast<char>('a' + i)) + (i < 8 ? " " : "");
+    word_wrap = 0;
+    WindowRecord* w = phase_window();
+    win_printf(w, "%s", words9.c_str());
+    EXPECT_EQ(line(0), words9.substr(0, 78));
+    EXPECT_EQ(line(1), words9.substr(78));  // the cut falls inside the eighth word
+    // A line feed right at the cut still makes no empty line; a space at the cut is kept.
+    win_printf(w, "\n%s\nz%s x", std::string(78, 'y').c_str(), std::string(77, 'q').c_str());
+    EXPECT_EQ(line(2), std::string(78, 'y'));
+    EXPECT_EQ(line(3), "z" + std::string(77, 'q'));
+    EXPECT_EQ(line(4), " x");
+}
+
 TEST_F(WindowTest, AWordThatNoLongerFitsTheLineMovesToTheNext) {
     WindowRecord* w = phase_window();
     win_printf(w, "%s", std::string(70, 'x').c_str());
@@ -128,7 +145,8 @@ TEST_F(WindowTest, TabsStopEveryEightColumnsUnlessPastTheEdge) {
     EXPECT_EQ(line(0), std::string(16, ' ') + "abc");
     win_printf(w, "\n%s\tab", std::string(72, 'y').c_str());
     EXPECT_EQ(line(1), std::string(72, 'y') + "ab");
-    win_printf(w, "\n\t%s", std::string(75, 'w').c_str());  // fits a line, not the rest after the tab
+    win_printf(w, "\n\t%s",
+               std::string(75, 'w').c_str());  // fits a line, not the rest after the tab
     EXPECT_EQ(line(2), "");
     EXPECT_EQ(line(3), std::string(75, 'w'));
 }
@@ -256,7 +274,8 @@ constexpr Layout middle = {5, 10, 8, 30, 2, "middle window, overlapping both"};
 constexpr Layout highest = {8, 20, 8, 30, 4, "highest one"};
 
 WindowRecord* open_layout(const Layout& l) {
-    WindowRecord* w = win_open(l.top, l.left, l.rows, l.cols, 15, l.bg, 1, 15, l.bg, " W ", 15, l.bg, "", 15, l.bg);
+    WindowRecord* w = win_open(l.top, l.left, l.rows, l.cols, 15, l.bg, 1, 15, l.bg, " W ", 15,
+                               l.bg, "", 15, l.bg);
     win_printf(w, "%s", l.text);
     return w;
 }
@@ -359,7 +378,7 @@ TEST_F(WindowTest, BoxesDrawWithAnyCharacterAndOneColumnBoxesHaveEdges) {
     EXPECT_EQ(screen_text(1, 10, 2, 4), "╔══╗\n╚══╝");
     box_draw(5, 1, 7, 3, 7, 0, '*');
     EXPECT_EQ(screen_text(5, 1, 3, 3), "***\n* *\n***");
-    box_draw(10, 5, 11, 5, 7, 0, '#');  // left and right coincide
+    box_draw(10, 5, 11, 5, 7, 0, '#');                // left and right coincide
     EXPECT_EQ(screen_text(10, 5, 2, 3), "## \n## ");  // one edge cell, right of the corner
     frame_draw(15, 0, 16, 1, 14, 1, 0);
     EXPECT_EQ(screen_text(15, 0, 2, 3), "┌┐ \n└┘ ");

@@ -6,8 +6,8 @@
 
 #include "graphics/graphics_screen.h"
 #include "graphics/raster.h"
-#include "tests/graphics/typical_plot.h"
 #include "tests/platform/terminal/vterm_oracle.h"
+#include "tests/plot/typical_plot.h"
 
 namespace tambrix {
 namespace {

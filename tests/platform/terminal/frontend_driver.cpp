@@ -6,20 +6,20 @@
 //   G the graphics screen: a typical plot until a key, then the text screen as it was
 //   M the same, with a bar drawn along its foot for a second of polling before the key wait
 // Usage: frontend_driver [PIDFILE]
+#include <sys/mman.h>
+#include <unistd.h>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "graphics/graphics_screen.h"
 #include "graphics/raster.h"
 #include "platform/frontend.h"
 #include "platform/pc.h"
 #include "platform/terminal/terminal_frontend.h"
-#include "tests/graphics/typical_plot.h"
+#include "tests/plot/typical_plot.h"
 
 namespace {
 
@@ -67,7 +67,8 @@ void show_status() {
 void draw_screen() {
     draw_window(0, 0, 24, 79, 0x1F);
     put_text(0, 28, " TAMBRIX front end driver ", 0x1E);
-    put_text(2, 4, "Q return  X exit(3)  A abort  T terminate  S segfault  O overflow  G plot", 0x17);
+    put_text(2, 4, "Q return  X exit(3)  A abort  T terminate  S segfault  O overflow  G plot",
+             0x17);
     fill(10, 20, 16, 59, 0x70);
     put_text(12, 24, "\x01 A light-grey window \x10 with shadow", 0x70);
     put_text(14, 24, "\xDA\xC4\xC4\xC4\xBF  \xB0\xB1\xB2\xDB  \xE0\xE1\xE2 \xF1\xFD", 0x70);
@@ -169,12 +170,12 @@ int main(int argc, char** argv) {
             case 0x1E41: std::abort();                           // A
             case 0x1454: throw std::runtime_error("driver: T");  // T
             case 0x1F53: segfault(); break;                      // S
-            case 0x184F: return overflow(0);                      // O
-            case 0x1950:                                          // P
+            case 0x184F: return overflow(0);                     // O
+            case 0x1950:                                         // P
                 polling = !polling;
                 show_status();
                 break;
-            case 0x3042:                                          // B
+            case 0x3042:  // B
                 pc_sound(880);
                 pc_sound(0);
                 break;

@@ -15,8 +15,8 @@
 #include "platform/terminal/sixel_encoder.h"
 #include "tests/platform/terminal/pseudo_terminal.h"
 #include "tests/platform/terminal/sixel_oracle.h"
-#include "tests/graphics/typical_plot.h"
 #include "tests/platform/terminal/vterm_oracle.h"
+#include "tests/plot/typical_plot.h"
 #include "tests/support/temp_dir.h"
 
 namespace tambrix {

@@ -87,18 +87,21 @@ void expect_oracle_shows(const VtermOracle& vt, const PcState& s, bool bright_ba
             const uint8_t ch = s.text_memory[(r * text_cols + c) * 2];
             const uint8_t attr = s.text_memory[(r * text_cols + c) * 2 + 1];
             const VTermScreenCell cell = vt.cell(r, c);
-            const int want_bg = ansi_index(((attr >> 4) & 7) | (bright_background && (attr & 0x80) ? 8 : 0));
+            const int want_bg =
+                ansi_index(((attr >> 4) & 7) | (bright_background && (attr & 0x80) ? 8 : 0));
             const bool want_blink = !bright_background && (attr & 0x80);
-            const bool ok = vt.codepoint(r, c) == cp437_to_unicode[ch] && VTERM_COLOR_IS_INDEXED(&cell.fg) &&
-                            VTERM_COLOR_IS_INDEXED(&cell.bg) && cell.fg.indexed.idx == ansi_index(attr & 0x0F) &&
-                            cell.bg.indexed.idx == want_bg && static_cast<bool>(cell.attrs.blink) == want_blink &&
-                            !cell.attrs.bold;
+            const bool ok = vt.codepoint(r, c) == cp437_to_unicode[ch] &&
+                            VTERM_COLOR_IS_INDEXED(&cell.fg) && VTERM_COLOR_IS_INDEXED(&cell.bg) &&
+                            cell.fg.indexed.idx == ansi_index(attr & 0x0F) &&
+                            cell.bg.indexed.idx == want_bg &&
+                            static_cast<bool>(cell.attrs.blink) == want_blink && !cell.attrs.bold;
             if (!ok) {
                 ++mismatches;
-                ADD_FAILURE() << "cell " << r << "," << c << ": byte " << int(ch) << " attr " << int(attr)
-                              << " shows U+" << std::hex << uint32_t(vt.codepoint(r, c)) << std::dec << " fg "
-                              << int(cell.fg.indexed.idx) << " bg " << int(cell.bg.indexed.idx) << " blink "
-                              << int(cell.attrs.blink);
+                ADD_FAILURE() << "cell " << r << "," << c << ": byte " << int(ch) << " attr "
+                              << int(attr) << " shows U+" << std::hex
+                              << uint32_t(vt.codepoint(r, c)) << std::dec << " fg "
+                              << int(cell.fg.indexed.idx) << " bg " << int(cell.bg.indexed.idx)
+                              << " blink " << int(cell.attrs.blink);
             }
         }
     }
@@ -113,7 +116,8 @@ std::string frame(ScreenDiff& diff, const PcState& s) {
 TEST(ScreenDiff, FullFrameShowsEveryCellWithItsColours) {
     auto s = realistic_screen();
     // Every byte and attribute once: rows 18-21 of the blue window get all 256 glyphs.
-    for (int i = 0; i < 256; ++i) put(*s, 18 + i / 64, 8 + i % 64, static_cast<uint8_t>(i), static_cast<uint8_t>(i));
+    for (int i = 0; i < 256; ++i)
+        put(*s, 18 + i / 64, 8 + i % 64, static_cast<uint8_t>(i), static_cast<uint8_t>(i));
     ScreenDiff diff;
     VtermOracle vt;
     vt.write(frame(diff, *s));
@@ -127,7 +131,8 @@ TEST(ScreenDiff, FullFrameShowsEveryCellWithItsColours) {
 TEST(ScreenDiff, LargerTerminalIsClearedAroundTheScreen) {
     VtermOracle vt(30, 100);
     vt.write(std::string(40, 'x'));  // what the shell left
-    for (int r = 0; r < 30; ++r) vt.write("\x1b[" + std::to_string(r + 1) + ";1H" + std::string(100, '#'));
+    for (int r = 0; r < 30; ++r)
+        vt.write("\x1b[" + std::to_string(r + 1) + ";1H" + std::string(100, '#'));
     auto s = realistic_screen();
     ScreenDiff diff;
     vt.write(frame(diff, *s));
@@ -157,7 +162,8 @@ TEST(ScreenDiff, IncrementalFramesKeepTheTerminalEqualToMemory) {
             const int len = 1 + static_cast<int>(rng() % 6);
             const uint8_t attr = (rng() % 3 == 0) ? static_cast<uint8_t>(rng()) : 0x1F;
             for (int c = col; c < col + len && c < text_cols; ++c) {
-                const uint8_t ch = (rng() % 4 == 0) ? static_cast<uint8_t>(rng()) : static_cast<uint8_t>('a' + rng() % 26);
+                const uint8_t ch = (rng() % 4 == 0) ? static_cast<uint8_t>(rng())
+                                                    : static_cast<uint8_t>('a' + rng() % 26);
                 put(*s, row, c, ch, attr);
             }
         }
@@ -199,7 +205,8 @@ TEST(ScreenDiff, SmallGapsAreRewrittenRatherThanJumped) {
     put(*s, 3, 13, 'Y', 0x1F);  // two unchanged cells between: cheaper than a CUP
     put(*s, 3, 40, 'Z', 0x1F);  // far away: a CUP
     const std::string out = frame(diff, *s);
-    const std::string gap(reinterpret_cast<const char*>(&s->text_memory[(3 * text_cols + 11) * 2]), 1);
+    const std::string gap(reinterpret_cast<const char*>(&s->text_memory[(3 * text_cols + 11) * 2]),
+                          1);
     EXPECT_EQ(out.substr(0, 8), "\x1b[4;11HX");
     EXPECT_NE(out.find("X" + gap), std::string::npos);
     EXPECT_NE(out.find("Y\x1b[4;41HZ"), std::string::npos);
@@ -226,11 +233,18 @@ TEST(ScreenDiff, AttributeChangesOnlyWhereTheyChange) {
 
 TEST(ScreenDiff, WideCapableGlyphsAreFollowedByAnExplicitMove) {
     PcState s;
-    put_text(s, 0, 0, "\x01\x03\x10" "A\xCD" "B\x80" "C", 0x07);  // ☺ ♥ ► A ═ B Ç C
+    put_text(s, 0, 0,
+             "\x01\x03\x10"
+             "A\xCD"
+             "B\x80"
+             "C",
+             0x07);  // ☺ ♥ ► A ═ B Ç C
     s.video.cursor_start = 0x20;
     ScreenDiff diff;
     const std::string out = frame(diff, s);
-    EXPECT_NE(out.find("\u263A\x1b[1;2H\u2665\x1b[1;3H\u25BA\x1b[1;4HA\u2550\x1b[1;6HB\u00C7" "C"), std::string::npos)
+    EXPECT_NE(out.find("\u263A\x1b[1;2H\u2665\x1b[1;3H\u25BA\x1b[1;4HA\u2550\x1b[1;6HB\u00C7"
+                       "C"),
+              std::string::npos)
         << out;
     for (uint8_t b : {0x01, 0x0F, 0x10, 0x1F, 0x7F, 0xB1, 0xC4, 0xCD, 0xDB, 0xE0, 0xF8}) {
         EXPECT_TRUE(cp437_glyph_may_be_wide(b)) << int(b);
@@ -311,7 +325,8 @@ TEST(ScreenDiff, TruecolorOptionSendsEgaRgb) {
     struct Want {
         int col, fr, fg, fb, br, bg, bb;
     };
-    for (const Want& w : {Want{0, 0xAA, 0x55, 0x00, 0x00, 0x00, 0xAA}, Want{3, 0x55, 0x55, 0x55, 0xAA, 0xAA, 0xAA}}) {
+    for (const Want& w : {Want{0, 0xAA, 0x55, 0x00, 0x00, 0x00, 0xAA},
+                          Want{3, 0x55, 0x55, 0x55, 0xAA, 0xAA, 0xAA}}) {
         const VTermScreenCell c = vt.cell(0, w.col);
         ASSERT_TRUE(VTERM_COLOR_IS_RGB(&c.fg));
         ASSERT_TRUE(VTERM_COLOR_IS_RGB(&c.bg));

@@ -6,7 +6,7 @@
 
 #include "graphics/graphics_screen.h"
 #include "tests/platform/terminal/sixel_oracle.h"
-#include "tests/graphics/typical_plot.h"
+#include "tests/plot/typical_plot.h"
 #include "tests/support/temp_dir.h"
 
 namespace tambrix {

@@ -79,26 +79,17 @@ inline std::optional<RgbImage> read_png(const std::string& path) {
             const int c = up && i >= static_cast<std::size_t>(channels) ? up[i - channels] : 0;
             int predicted = 0;
             switch (filter) {
-                case 0:
-                    predicted = 0;
-                    break;
-                case 1:
-                    predicted = a;
-                    break;
-                case 2:
-                    predicted = b;
-                    break;
-                case 3:
-                    predicted = (a + b) / 2;
-                    break;
+                case 0: predicted = 0; break;
+                case 1: predicted = a; break;
+                case 2: predicted = b; break;
+                case 3: predicted = (a + b) / 2; break;
                 case 4: {
                     const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
-                              pc = std::abs(p - c);
-                    predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                              pcd = std::abs(p - c);
+                    predicted = pa <= pb && pa <= pcd ? a : pb <= pcd ? b : c;
                     break;
                 }
-                default:
-                    return std::nullopt;
+                default: return std::nullopt;
             }
             row[i] = static_cast<uint8_t>(src[i] + predicted);
         }

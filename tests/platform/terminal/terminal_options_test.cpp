@@ -31,9 +31,12 @@ TEST(TerminalOptions, DefaultsForAnXterm) {
 }
 
 TEST(TerminalOptions, EnvironmentVariables) {
-    const TerminalOptions o = with({{"TERM", "xterm"}, {"TAMBRIX_ESC_DELAY_MS", "120"},
-                                    {"TAMBRIX_BRIGHT_BACKGROUND", "1"}, {"TAMBRIX_TRUECOLOR", "1"},
-                                    {"COLORTERM", "truecolor"}, {"TAMBRIX_KEYLOG", "/tmp/keys.log"}});
+    const TerminalOptions o = with({{"TERM", "xterm"},
+                                    {"TAMBRIX_ESC_DELAY_MS", "120"},
+                                    {"TAMBRIX_BRIGHT_BACKGROUND", "1"},
+                                    {"TAMBRIX_TRUECOLOR", "1"},
+                                    {"COLORTERM", "truecolor"},
+                                    {"TAMBRIX_KEYLOG", "/tmp/keys.log"}});
     EXPECT_EQ(o.decoder.esc_delay_ms, 120);
     EXPECT_TRUE(o.render.bright_background);
     EXPECT_TRUE(o.render.truecolor);
@@ -44,12 +47,15 @@ TEST(TerminalOptions, EnvironmentVariables) {
 TEST(TerminalOptions, TerminalKindsChooseTheirQuirks) {
     EXPECT_TRUE(with({{"TERM", "linux"}}).render.linux_console);
     EXPECT_TRUE(with({{"TERM", "xterm-kitty"}}).render.bright_background);  // kitty does not blink
-    EXPECT_FALSE(with({{"TERM", "xterm-kitty"}, {"TAMBRIX_BRIGHT_BACKGROUND", "0"}}).render.bright_background);
+    EXPECT_FALSE(with({{"TERM", "xterm-kitty"}, {"TAMBRIX_BRIGHT_BACKGROUND", "0"}})
+                     .render.bright_background);
 }
 
 TEST(TerminalOptions, BadValuesAreIgnoredWithAWarning) {
-    const TerminalOptions o = with({{"TERM", "xterm"}, {"TAMBRIX_ESC_DELAY_MS", "fast"},
-                                    {"TAMBRIX_BRIGHT_BACKGROUND", "maybe"}, {"TAMBRIX_TRUECOLOR", "1"}});
+    const TerminalOptions o = with({{"TERM", "xterm"},
+                                    {"TAMBRIX_ESC_DELAY_MS", "fast"},
+                                    {"TAMBRIX_BRIGHT_BACKGROUND", "maybe"},
+                                    {"TAMBRIX_TRUECOLOR", "1"}});
     EXPECT_EQ(o.decoder.esc_delay_ms, 50);
     EXPECT_FALSE(o.render.bright_background);
     EXPECT_FALSE(o.render.truecolor);  // COLORTERM does not say the terminal can

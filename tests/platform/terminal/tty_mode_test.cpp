@@ -28,8 +28,9 @@ TEST(RawTermios, ClearsLineDisciplineKeepsSignals) {
     const termios raw = raw_termios(cooked());
     for (tcflag_t f : {ICRNL, IXON, INPCK, ISTRIP}) EXPECT_EQ(raw.c_iflag & f, 0u) << std::hex << f;
     EXPECT_EQ(raw.c_oflag & OPOST, 0u);
-    for (tcflag_t f : {ICANON, ECHO, IEXTEN, ECHONL}) EXPECT_EQ(raw.c_lflag & f, 0u) << std::hex << f;
-    EXPECT_NE(raw.c_lflag & ISIG, 0u);   // Ctrl-C still raises SIGINT
+    for (tcflag_t f : {ICANON, ECHO, IEXTEN, ECHONL})
+        EXPECT_EQ(raw.c_lflag & f, 0u) << std::hex << f;
+    EXPECT_NE(raw.c_lflag & ISIG, 0u);  // Ctrl-C still raises SIGINT
     EXPECT_NE(raw.c_lflag & NOFLSH, 0u);
     EXPECT_EQ(raw.c_cc[VQUIT], _POSIX_VDISABLE);  // Ctrl-\ and Ctrl-Z become keys
     EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
@@ -58,6 +59,12 @@ TEST(TerminalSequences, EnterAndRestoreInTheirOrder) {
     EXPECT_EQ(restore_sequence(false, true),
               "\x18\x1b\\\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b_Ga=d,d=I,i=1868,q=2\x1b\\"
               "\x1b[?1036l\x1b[?1049l");
+    // Every combination fits the room the restore routine keeps (a longer one would abort).
+    for (bool linux_console : {false, true}) {
+        EXPECT_LE(enter_sequence(linux_console).size(), tty_sequence_capacity);
+        for (bool kitty : {false, true})
+            EXPECT_LE(restore_sequence(linux_console, kitty).size(), tty_sequence_capacity);
+    }
 }
 
 // The restore routine on a pipe: the bytes go out once, however often it is called.
@@ -72,7 +79,8 @@ TEST(TtyRestore, WritesOnceUntilArmedAgain) {
     close(p[1]);
     std::string got;
     char buf[256];
-    for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;)
+        got.append(buf, static_cast<std::size_t>(n));
     close(p[0]);
     EXPECT_EQ(got, restore_sequence(false));
 }

@@ -1,4 +1,4 @@
-#include "tests/graphics/typical_plot.h"
+#include "tests/plot/typical_plot.h"
 
 #include <cmath>
 #include <cstdint>
