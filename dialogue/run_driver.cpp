@@ -12,6 +12,7 @@
 #include "dialogue/results_file.h"
 #include "dialogue/summary.h"
 #include "platform/dos_services.h"
+#include "plots/plot_pause.h"
 #include "stats/ewma_fit.h"
 #include "stats/series_store.h"
 #include "textwin/screen.h"
@@ -20,12 +21,10 @@
 namespace tambrix {
 
 RunState run_state{};
-int16_t last_scan = 0;
 void (*run_exit)(int exit_code) = std::exit;
 
 void run_state_reset() {
     run_state = RunState{};
-    last_scan = 0;
     run_exit = std::exit;
 }
 

@@ -47,9 +47,7 @@ struct RunState {
 };
 
 extern RunState run_state;
-extern int16_t last_scan;  // scan code of the last key the plot pause took
-
-void run_state_reset();  // program start: the run's record, last_scan and run_exit
+void run_state_reset();  // program start: the run's record and run_exit
 
 // How the process ends: std::exit, or a test's replacement that unwinds instead.
 extern void (*run_exit)(int exit_code);

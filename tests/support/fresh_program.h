@@ -9,6 +9,7 @@
 #include "graphics/graphics_screen.h"
 #include "platform/headless.h"
 #include "platform/pc.h"
+#include "plots/plot_pause.h"
 #include "stats/ewma_fit.h"
 #include "stats/permutation.h"
 #include "stats/series_store.h"
@@ -20,6 +21,7 @@ namespace tambrix {
 
 // The records of each layer, in the order they are reset.
 inline void reset_dialogue() { run_state_reset(); }
+inline void reset_plots() { plots_reset(); }
 inline void reset_graphics() { graphics_state_reset(); }
 inline void reset_textwin() {
     pick_list_reset();
@@ -63,13 +65,23 @@ protected:
     }
 };
 
-// Everything: the run's record, the series and the generator, graphics, windows, the PC.
-class FreshProgram : public FreshGraphics {
+// The plots read the series store, so their layer starts with it.
+class FreshPlots : public FreshGraphics {
+protected:
+    void SetUp() override {
+        reset_plots();
+        reset_stats();
+        FreshGraphics::SetUp();
+    }
+};
+
+// Everything: the run's record, the plots, the series and the generator, graphics, windows,
+// the PC.
+class FreshProgram : public FreshPlots {
 protected:
     void SetUp() override {
         reset_dialogue();
-        reset_stats();
-        FreshGraphics::SetUp();
+        FreshPlots::SetUp();
     }
 };
 
