@@ -33,17 +33,6 @@ bool reopens(const char* host_name, std::size_t trimmed, const char* ext) {
            std::strcmp(opened, host_name) == 0;
 }
 
-// A text cut to `room` characters by dropping its head behind "...", so the end (the file mask)
-// stays in sight.
-void fit_tail(const char* text, std::size_t room, char* out, std::size_t out_size) {
-    const std::size_t n = std::strlen(text);
-    if (n <= room || room < 4) {
-        std::snprintf(out, out_size, "%.*s", static_cast<int>(room < n ? room : n), text);
-        return;
-    }
-    std::snprintf(out, out_size, "...%s", text + (n - (room - 3)));
-}
-
 void tell_none_found(const char* pattern) {
     PopupRecord* box = popup_open(4, 23, 8, 67, -2, 7, 4, 7, 4);
     if (box == nullptr) return;
@@ -60,6 +49,15 @@ void tell_none_found(const char* pattern) {
 }
 
 }  // namespace
+
+void fit_tail(const char* text, std::size_t room, char* out, std::size_t out_size) {
+    const std::size_t n = std::strlen(text);
+    if (n <= room || room < 4) {
+        std::snprintf(out, out_size, "%.*s", static_cast<int>(room < n ? room : n), text);
+        return;
+    }
+    std::snprintf(out, out_size, "...%s", text + (n - (room - 3)));
+}
 
 int16_t sys_get_drive() {
     RegisterBlock in{}, out{};

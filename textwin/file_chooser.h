@@ -27,6 +27,10 @@ void choose_file(char* buffer);
 int16_t dir_scan(const char* pattern, int16_t limit, char** names, char* store,
                  std::size_t store_bytes);
 
+// The text cut to `room` characters by dropping its head behind "...", so its end (the file
+// mask) stays in sight; a text that fits, or a room under 4, is copied (cut at the room).
+void fit_tail(const char* text, std::size_t room, char* out, std::size_t out_size);
+
 // DOS services through sys_interrupt: the current drive (0 = A:), and the current directory of a
 // drive (0 = the current one) without drive letter or leading '\' into a buffer of at least 64
 // bytes; status 0 or the DOS error.

@@ -21,7 +21,8 @@ TEST(BiosKeyValue, MatchesWhatAPcKeyboardProduces) {
     // clang-format off
     const KeyCase cases[] = {
         {PcKey::l, 0, 0x266C},            {PcKey::l, mod_shift, 0x264C},   {PcKey::l, mod_alt, 0x2600},
-        {PcKey::l, mod_alt | mod_shift, 0x2600},
+        {PcKey::l, mod_alt | mod_shift, 0x2600}, {PcKey::l, mod_ctrl | mod_alt, 0x2600},
+        {PcKey::a, mod_ctrl | mod_alt, 0x1E00}, {PcKey::z, mod_ctrl | mod_alt | mod_shift, 0x2C00},
         {PcKey::a, mod_ctrl, 0x1E01},     {PcKey::z, mod_ctrl, 0x2C1A},    {PcKey::g, 0, 0x2267},
         {PcKey::enter, 0, 0x1C0D},        {PcKey::enter, mod_ctrl, 0x1C0A}, {PcKey::esc, 0, 0x011B},
         {PcKey::backspace, 0, 0x0E08},    {PcKey::tab, 0, 0x0F09},         {PcKey::tab, mod_shift, 0x0F00},

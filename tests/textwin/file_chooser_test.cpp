@@ -221,6 +221,43 @@ TEST_F(FileChooserTest, TwentyFiveFilesOfferTwentyTenAtATime) {
               "f10\nf11\nf12\nf13\nf14\nf15\nf16\nf17\nf18\nf19");
 }
 
+TEST_F(FileChooserTest, TwentyFilesPageOnceToTheEleventh) {
+    for (int i = 0; i < 20; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%02d.hst", i);
+        make_file(name, name);
+    }
+    fe().type_key(key_pgdn);
+    fe().quiet_polls(1);
+    fe().type_key(key_enter);
+    EXPECT_EQ(choose("hst"), "f10");
+    EXPECT_EQ(screen_text(fe().waits.back(), 8, 9, 10, 3),
+              "f10\nf11\nf12\nf13\nf14\nf15\nf16\nf17\nf18\nf19");
+    EXPECT_EQ(screen_cells(), desk_);
+}
+
+// The pop-up's message row has room for 15 characters of pattern beside its words: exactly
+// that many show whole, one more loses its head.
+TEST(FitTail, APatternOfExactlyTheRoomShowsWhole) {
+    struct Case {
+        const char* text;
+        std::size_t room;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"C:\\tbx123\\*.hst", 15, "C:\\tbx123\\*.hst"},
+        {"C:\\tbx1234\\*.hst", 15, "...bx1234\\*.hst"},
+        {"C:\\*.hst", 15, "C:\\*.hst"},
+        {"abcdef", 3, "abc"},  // no room for the dots
+    };
+    for (const Case& c : cases) {
+        char out[choose_file_buffer_bytes];
+        fit_tail(c.text, c.room, out, sizeof out);
+        EXPECT_STREQ(out, c.shown) << c.text;
+    }
+    EXPECT_EQ(std::strlen("No Files Found with .EXT = ") + 15, 67u - 25u);  // col 25 to the edge
+}
+
 TEST_F(FileChooserTest, WithoutMemoryForTheNamesItSaysSoUntilAKeyAndKeepsThePattern) {
     make_file("run2.hst", "x");
     fe().type_key(key_enter);

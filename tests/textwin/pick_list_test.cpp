@@ -136,6 +136,57 @@ TEST_F(PickListTest, CursorKeysMoveTheBarAndPageThroughTheList) {
     }
 }
 
+// Paging decides by `sel` + V > N - V and `sel` < 2V: each side of both boundaries.
+TEST_F(PickListTest, PagingAtExactlyTwiceTheVisibleCount) {
+    struct Case {
+        const char* what;
+        int count;
+        std::initializer_list<uint16_t> keys;
+        int16_t chosen;
+        int first, bar;
+    };
+    const uint16_t d = key_down;
+    // clang-format off
+    const Case cases[] = {
+        {"PgDn from the top: item 11 on the top row",    20, {key_pgdn},                   10, 10, 0},
+        {"PgDn from the second item: the last item",     20, {d, key_pgdn},                19, 10, 9},
+        {"PgUp from item 20: the first page",            20, {key_end, key_pgup},           0,  0, 0},
+        {"PgUp from item 21 of 30 pages back by ten",    30, {key_pgdn, key_pgdn, key_pgup}, 10, 10, 0},
+        {"PgDn from item 11 of 30 to item 21",           30, {key_pgdn, key_pgdn},         20, 20, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        EXPECT_EQ(pick_after(c.keys, numbered(c.count), 10), c.chosen);
+        EXPECT_EQ(screen_text(looked(), 2, 30, 12, 8), page_text(c.first, 10));
+        EXPECT_EQ(bg_of(looked(), 2, 30, 12, 8), page_bg(c.bar, 10));
+        EXPECT_EQ(screen_cells(), desk_);
+    }
+}
+
+// The key character is upper-cased by taking 20h off codes above 5Ah: the letters at both ends
+// of the alphabet reach their items, and the characters just outside it reach nothing.
+TEST_F(PickListTest, FirstLettersAtTheEdgesOfTheAlphabet) {
+    const std::vector<const char*> items = {"apple", "Mango", "zebra"};
+    struct Case {
+        uint16_t key;
+        int16_t chosen;
+        int beeps;
+    };
+    const Case cases[] = {
+        {0x2C5A /* Z */, 2, 0}, {0x2C7A /* z */, 2, 0}, {0x1E41 /* A */, 0, 0},
+        {0x1E61 /* a */, 0, 0}, {0x273A /* : */, 1, 1}, {0x0340 /* @ */, 1, 1},
+        {0x1A5B /* [ */, 1, 1}, {0x1A7B /* { */, 1, 1}, {0x2960 /* ` */, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        SetUp();
+        EXPECT_EQ(pick_after({key_down, c.key}, items, 3), c.chosen);
+        EXPECT_EQ(beeps(), c.beeps);
+    }
+}
+
 TEST_F(PickListTest, PanelGeometryFollowsBorderAndTitlePlace) {
     struct Case {
         const char* what;

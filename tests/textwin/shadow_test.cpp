@@ -153,6 +153,36 @@ TEST_F(ShadowTest, RefusalsLeaveTheOwnerWithoutAShadow) {
     }
 }
 
+// Shadows that reach exactly the screen's last column, last row, first column or first row fit.
+TEST_F(ShadowTest, ShadowsAtTheScreensEdgesFit) {
+    struct Case {
+        int16_t style, top, left, height, width;
+        int edge_row, edge_col;  // a cell the shadow must paint, on the edge
+    };
+    const Case cases[] = {
+        {1, 5, 69, 3, 9, 7, 79},  // below right: far column 79
+        {1, 20, 5, 4, 9, 24, 9},  // below right: strip on row 24
+        {3, 5, 2, 3, 9, 7, 0},    // below left: column 0
+        {5, 1, 5, 3, 9, 0, 5},    // above left: row 0
+        {8, 5, 70, 3, 8, 6, 79},  // right: far column 79
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "style " << c.style << " at " << c.top << "," << c.left);
+        SetUp();
+        const auto before = screen_cells();
+        win_set_shadow(c.style, 0, 7, 0xB0);
+        WindowRecord* w =
+            win_open(c.top, c.left, static_cast<int16_t>(c.height - 2),
+                     static_cast<int16_t>(c.width - 2), 7, 1, 1, 7, 1, "", 7, 1, "", 7, 1);
+        ASSERT_NE(w, nullptr);
+        ASSERT_NE(w->shadow, nullptr);
+        EXPECT_EQ(w->shadow->state, 1);
+        EXPECT_EQ(char_at(c.edge_row, c.edge_col), 0xB0);
+        EXPECT_EQ(win_close(w), 0);
+        EXPECT_EQ(screen_cells(), before);
+    }
+}
+
 TEST_F(ShadowTest, NoMemoryForTheSecondStripFreesTheFirst) {
     shadow_style = 1;
     ShadowContext ctx{};

@@ -59,6 +59,28 @@ TEST_F(WindowTest, OpenDrawsFrameWithCentredTitleAndSavesWhatWasBeneath) {
     EXPECT_EQ(top_window, nullptr);
 }
 
+// The title starts at left + (width - length) / 2, the division cut toward zero.
+TEST_F(WindowTest, TitlesOfOddAndEvenLengthSitWhereTheDivisionPutsThem) {
+    struct Case {
+        const char* title;
+        int16_t cols;  // interior; the width is two more
+        const char* top_row;
+    };
+    const Case cases[] = {
+        {"Odd", 20, "┌────────Odd─────────┐"},   // (22 - 3) / 2 = 9, not 10
+        {"Even", 20, "┌────────Even────────┐"},  // (22 - 4) / 2 = 9
+        {"Odd", 21, "┌─────────Odd─────────┐"},  // (23 - 3) / 2 = 10
+        {" T ", 1, " T "},                       // as wide as the window: over the corners
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        FreshTextwin::SetUp();
+        WindowRecord* w = win_open(3, 10, 2, c.cols, 7, 1, 1, 7, 1, c.title, 7, 1, "", 7, 1);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(screen_text(3, 10, 1, c.cols + 2), c.top_row);
+    }
+}
+
 TEST_F(WindowTest, EmptyTitleDrawsNothingAndUnborderedWindowsHaveNoFrame) {
     WindowRecord* a = win_open(0, 0, 1, 6, 7, 1, 1, 7, 1, "", 7, 1, "", 7, 1);
     EXPECT_EQ(screen_text(0, 0, 1, 8), "┌──────┐");
@@ -339,6 +361,30 @@ TEST_P(WindowStackTest, ClosingEveryWindowInAnyOrderRestoresTheDesk) {
     ASSERT_EQ(win_close(c), 0);
     EXPECT_EQ(screen_cells(), desk);
     EXPECT_EQ(top_window, nullptr);
+}
+
+TEST_P(WindowStackTest, CloseTheTopThenRaiseTheBottomThenCloseAll) {
+    start();
+    const auto desk = screen_cells();
+    WindowRecord* a = open_layout(lowest);
+    WindowRecord* b = open_layout(middle);
+    WindowRecord* c = open_layout(highest);
+    ASSERT_EQ(win_close(c), 0);
+    ASSERT_EQ(win_to_top(a), 0);
+    const auto raised = screen_cells();
+    EXPECT_EQ(top_window, a);
+    EXPECT_EQ(a->below, b);
+    EXPECT_EQ(b->below, nullptr);
+    EXPECT_EQ(b->above, a);
+    ASSERT_EQ(win_close(a), 0);
+    ASSERT_EQ(win_close(b), 0);
+    EXPECT_EQ(screen_cells(), desk);
+    EXPECT_EQ(top_window, nullptr);
+
+    start();
+    open_layout(middle);
+    open_layout(lowest);
+    EXPECT_EQ(raised, screen_cells());
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutShadows, WindowStackTest, ::testing::Bool());

@@ -148,6 +148,8 @@ TEST(InputDecoder, EscapeBeforeAKeyIsAlt) {
         {"\x1bO", {0x1800}},         // Alt-O
         {"\x1b\xc3\xa9", {0x0082}},  // no Alt form for é: the character
         {"\x1bl\x1bl", {0x2600, 0x2600}},
+        {"\x1b\x0c", {0x2600}},  // Ctrl+Alt-L: Alt wins, as on a PC
+        {"\x1b\x01", {0x1E00}},  // Ctrl+Alt-A
     });
 }
 
