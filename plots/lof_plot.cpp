@@ -11,9 +11,7 @@
 namespace tambrix {
 namespace {
 
-int16_t lof_height(double lof) {
-    return scaled_height(lof, 0.0, series_store.lof_scale, 500.0);
-}
+int16_t lof_height(double lof) { return scaled_height(lof, 0.0, series_store.lof_scale, 500.0); }
 
 }  // namespace
 

@@ -91,7 +91,7 @@ TEST_F(PlotTest, DataOfFiveHundredPutsObservationsOneOrTwoPixelsApart) {
         vertices.push_back(low[i]);
         vertices.push_back(high[i]);
     }
-    EXPECT_EQ(vertices.front(), 1);  // x 10 of 5010 world units
+    EXPECT_EQ(vertices.front(), 1);   // x 10 of 5010 world units
     EXPECT_EQ(vertices.back(), 637);  // x 5000
     for (size_t i = 1; i < vertices.size(); ++i) {
         const int step = vertices[i] - vertices[i - 1];
@@ -125,7 +125,7 @@ TEST_F(PlotTest, DataWithEqualBoundsIsDrawnFlatAtTheBottom) {
     // n = 3, window 0..40: observations at columns 159, 319, 479, and the right side at 639
     // (40 * (639/40 as a float) is a hair above 639); everything on row 470.
     EXPECT_EQ(extent_of(2), (Extent{159, 470, 479, 470}));
-    EXPECT_TRUE(pixels_of(3).empty());  // under the EWMA
+    EXPECT_TRUE(pixels_of(3).empty());                                // under the EWMA
     EXPECT_EQ(columns_of(4, 470).size(), 640u - (479u - 159u + 1u));  // the mean line, beside
 }
 

@@ -75,7 +75,7 @@ TEST_F(HistogramTest, SingleBarIsAnOutlineOpenAtTheBottom454High) {
               "..........");
     EXPECT_EQ(extent_of(3), (Extent{201, 17, 206, 477}));
     EXPECT_EQ(extent_of(4), (Extent{0, 16, 639, 478}));  // the frame
-    EXPECT_FALSE(pixels_of(7, 0, 0, 640, 16).empty());    // the title
+    EXPECT_FALSE(pixels_of(7, 0, 0, 640, 16).empty());   // the title
     const SeriesStore& st = series_store;
     EXPECT_EQ(st.plot_xmin, -1);
     EXPECT_EQ(st.plot_xmax, 638);
