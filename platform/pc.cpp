@@ -7,6 +7,8 @@
 #include "platform/dos_services.h"
 #include "platform/frontend.h"
 #include "platform/headless.h"
+#include "platform/print_log.h"
+#include "platform/printer_sink.h"
 
 namespace tambrix {
 
@@ -20,6 +22,8 @@ void (*interrupt_handler)() = nullptr;
 bool in_interrupt_handler = false;
 uint64_t last_present_ms = 0;
 bool presented_once = false;
+uint64_t last_input_check_ms = 0;
+bool input_checked_once = false;
 
 constexpr uint64_t poll_present_interval_ms = 16;  // about 60 presents a second while polling
 constexpr uint32_t pit_hz = 1193180;
@@ -41,10 +45,8 @@ void present_now() {
     pc_frontend().present(pc);
 }
 
-void present_if_due() {
-    if (!presented_once || pc_clock().now_ms() - last_present_ms >= poll_present_interval_ms) {
-        present_now();
-    }
+void present_if_due(uint64_t now_ms) {
+    if (!presented_once || now_ms - last_present_ms >= poll_present_interval_ms) present_now();
 }
 
 void update_speaker() {
@@ -84,6 +86,11 @@ void pc_reset() {
     in_interrupt_handler = false;
     last_present_ms = 0;
     presented_once = false;
+    last_input_check_ms = 0;
+    input_checked_once = false;
+    memory_printer() = MemoryPrinter{};
+    pc_attach_printer(memory_printer());
+    print_log_reset();
     dos_reset();
 }
 
@@ -133,9 +140,19 @@ uint16_t pc_wait_key() {
 bool pc_poll_key() {
     service_interrupt();
     if (!pc_key_waiting()) {
-        present_if_due();
-        pc_frontend().read_keys(0);
-        service_interrupt();
+        Frontend& fe = pc_frontend();
+        const uint64_t now_ms = pc_clock().now_ms();
+        present_if_due(now_ms);
+        // A dump polls before every pixel: polls closer together than the front end's interval
+        // find the keys it already gave and cost no system call.
+        const int interval_ms = fe.input_check_interval_ms();
+        if (interval_ms <= 0 || !input_checked_once ||
+            now_ms - last_input_check_ms >= static_cast<uint64_t>(interval_ms)) {
+            last_input_check_ms = now_ms;
+            input_checked_once = true;
+            fe.read_keys(0);
+            service_interrupt();
+        }
     }
     return pc_key_waiting();
 }
@@ -147,7 +164,7 @@ void pc_present() {
 
 void pc_idle() {
     service_interrupt();
-    present_if_due();
+    present_if_due(pc_clock().now_ms());
     pc_clock().sleep_ms(1);
 }
 
