@@ -29,7 +29,9 @@ int16_t send_pass(int16_t family, int16_t n, const uint8_t* buffer) {
     const uint8_t* p = buffer;
     if (prt_bit_image_header(n, 'K') != 0 || prt_bytes(&p, n) != 0) return prt_failed;
     // ESC 2 puts the spacing stored by ESC A 8 into force on IBM-compatible printers.
-    const char* line_end = family == 1 ? "\r\x1b" "2\n\r" : "\r\n\r";
+    const char* line_end = family == 1 ? "\r\x1b"
+                                         "2\n\r"
+                                       : "\r\n\r";
     for (; *line_end != 0; ++line_end) {
         if (prt_byte(static_cast<uint8_t>(*line_end)) != 0) return prt_failed;
     }
@@ -57,8 +59,10 @@ int16_t dump_dot_matrix(int16_t family, int16_t layout, int16_t left_margin, int
         status = send_pass(family, n, buffer);
     }
     if (status == prt_done) {
-        if (prt_restore(family) != 0) status = prt_failed;
-        else if (last_key == 27) status = prt_aborted;
+        if (prt_restore(family) != 0)
+            status = prt_failed;
+        else if (last_key == 27)
+            status = prt_aborted;
     }
     prt_free(buffer);
     return status;

@@ -84,12 +84,17 @@ int16_t dump_laser(int16_t layout, int16_t left_margin, int16_t top_rows, int16_
     }
     if (status == prt_done && aborted) {
         // The page in progress is ejected.
-        status = prt_string("\x1b*rB\x1b" "E") != 0 ? prt_failed : prt_aborted;
+        status = prt_string(
+                     "\x1b*rB\x1b"
+                     "E") != 0
+                     ? prt_failed
+                     : prt_aborted;
     } else if (status == prt_done && (copies < 1 || copies > 99)) {
         status = prt_copies_out_of_range;
     } else if (status == prt_done) {
         if (send_copies(copies) != 0 || prt_string("\x1b*rB") != 0 ||
-            (eject == 1 && prt_string("\x1b" "E") != 0)) {
+            (eject == 1 && prt_string("\x1b"
+                                      "E") != 0)) {
             status = prt_failed;
         }
     }

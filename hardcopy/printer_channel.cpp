@@ -118,7 +118,11 @@ int16_t prt_line_feeds(int16_t n) {
     return 0;
 }
 
-int16_t prt_line_spacing_8() { return prt_string("\x1b" "A\x08"); }
+int16_t prt_line_spacing_8() {
+    return prt_string(
+        "\x1b"
+        "A\x08");
+}
 
 int16_t prt_bit_image_header(int16_t n, char letter) {
     if (prt_byte(0x1B) != 0 || prt_byte(static_cast<uint8_t>(letter)) != 0) return -1;
@@ -128,7 +132,11 @@ int16_t prt_bit_image_header(int16_t n, char letter) {
 
 int16_t prt_restore(int16_t family) {
     switch (family) {
-        case 1: return prt_string("\x1b" "A\x0c\x1b" "2");
+        case 1:
+            return prt_string(
+                "\x1b"
+                "A\x0c\x1b"
+                "2");
         case 2: return prt_string("\x1b*rB");
         default: return 0;
     }

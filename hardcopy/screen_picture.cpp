@@ -133,7 +133,8 @@ int16_t write_screen_picture(const char* path, std::string* problem) {
     if (status != prt_done) {
         unlink(temporary.c_str());
         if (problem) {
-            *problem = status == prt_failed ? "cannot write " + std::string(path) + ": " + why : why;
+            *problem =
+                status == prt_failed ? "cannot write " + std::string(path) + ": " + why : why;
         }
     }
     return status;

@@ -61,7 +61,8 @@ PrinterSetting printer_setting(const char* value) {
     return {PrinterSetting::Kind::path, value};
 }
 
-HostPrinter::HostPrinter(PrinterSetting setting) : setting_(std::move(setting)), configured_(true) {}
+HostPrinter::HostPrinter(PrinterSetting setting)
+    : setting_(std::move(setting)), configured_(true) {}
 
 HostPrinter::~HostPrinter() {
     if (in_print_) end_print(PrintEnd::cut_short);
@@ -121,8 +122,8 @@ bool HostPrinter::open_destination() {
         case PrinterSetting::Kind::path:
             destination_ = setting_.target + " (appended)";
             // Never O_TRUNC: a file or device named by the person only ever grows.
-            fd_ = open(setting_.target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY,
-                       0666);
+            fd_ = open(setting_.target.c_str(),
+                       O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
             if (fd_ < 0) {
                 fail("cannot open " + setting_.target + ": " + error_text(errno));
                 return false;

@@ -5,9 +5,9 @@
 namespace tambrix {
 
 struct NumberedFile {
-    int fd = -1;        // open for writing; -1 when no file could be made
-    std::string name;   // the name taken, or the name that could not be made
-    int error = 0;      // errno when fd is -1
+    int fd = -1;       // open for writing; -1 when no file could be made
+    std::string name;  // the name taken, or the name that could not be made
+    int error = 0;     // errno when fd is -1
 };
 
 // Creates the first free name. An existing name of any kind (a file, a directory, a link, even

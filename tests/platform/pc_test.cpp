@@ -208,6 +208,46 @@ TEST_F(PcTest, WaitPresentsFirstAndPollsPresentAtMostSixtyTimesASecond) {
     EXPECT_EQ(fe().presents, 2);
 }
 
+// A front end that wants its input looked at once a millisecond at most, as the terminal does.
+class ThrottledFrontend : public Frontend {
+public:
+    void present(const PcState&) override { ++presents; }
+    void read_keys(int wait_ms) override {
+        if (wait_ms == 0) ++polls_seen;
+        if (key_on_next_read != 0) pc_push_key(key_on_next_read);
+        key_on_next_read = 0;
+    }
+    void sound(int) override {}
+    bool take_interrupt() override { return false; }
+    int input_check_interval_ms() override { return 1; }
+    int presents = 0;
+    int polls_seen = 0;
+    uint16_t key_on_next_read = 0;
+};
+
+TEST_F(PcTest, PollsWithinTheFrontEndsIntervalAreAnsweredWithoutIt) {
+    ThrottledFrontend throttled;
+    pc_attach(throttled);
+    int found = 0;
+    for (int i = 0; i < 100000; ++i) found += pc_poll_key();  // a dump's polls, all at once
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(throttled.polls_seen, 1);
+    EXPECT_EQ(throttled.presents, 1);
+    throttled.key_on_next_read = key_esc;
+    EXPECT_FALSE(pc_poll_key());
+    fake_clock().ms += 1;
+    EXPECT_TRUE(pc_poll_key());  // a millisecond later the key is there
+    EXPECT_EQ(throttled.polls_seen, 2);
+    EXPECT_EQ(pc_pop_key(), key_esc);
+    fake_clock().ms += 14;  // presents keep their own pace: one each 16 ms
+    pc_poll_key();
+    EXPECT_EQ(throttled.presents, 1);
+    fake_clock().ms += 1;
+    pc_poll_key();
+    EXPECT_EQ(throttled.presents, 2);
+    pc_attach(headless_frontend());
+}
+
 TEST_F(PcTest, ScriptDeliversQuietPollsThenKeys) {
     fe().quiet_polls(3);
     fe().type_key(0x1E61);
