@@ -43,9 +43,9 @@ TEST_F(DotMatrixDump, OnePixelLandsOnItsPinColumnAndLine) {
         int line, column;
         uint8_t pins;
     };
-    for (const Case& c : {Case{0, 0, 0, 479, 0x80}, Case{0, 479, 0, 0, 0x80},
-                          Case{7, 0, 0, 479, 0x01}, Case{8, 0, 1, 479, 0x80},
-                          Case{639, 479, 79, 0, 0x01}, Case{13, 100, 1, 379, 0x04}}) {
+    for (const Case& c :
+         {Case{0, 0, 0, 479, 0x80}, Case{0, 479, 0, 0, 0x80}, Case{7, 0, 0, 479, 0x01},
+          Case{8, 0, 1, 479, 0x80}, Case{639, 479, 79, 0, 0x01}, Case{13, 100, 1, 379, 0x04}}) {
         gr_set_mode(18, 2, 0);
         gr_point(c.x, c.y, 9);
         for (int16_t family : {0, 1}) {
@@ -53,8 +53,8 @@ TEST_F(DotMatrixDump, OnePixelLandsOnItsPinColumnAndLine) {
             EXPECT_EQ(dump_dot_matrix(family, 1, 0, 0, 0), 0);
             Bytes expected = blank_dot_matrix(family);
             const std::size_t line_bytes = blank_dot_matrix_line(family).size();
-            expected[line_spacing_8.size() + c.line * line_bytes + bit_image_480.size() + c.column] =
-                c.pins;
+            expected[line_spacing_8.size() + c.line * line_bytes + bit_image_480.size() +
+                     c.column] = c.pins;
             EXPECT_TRUE(same_stream(printed(), expected))
                 << "pixel (" << c.x << ", " << c.y << "), family " << family;
         }
@@ -77,9 +77,9 @@ TEST_F(DotMatrixDump, EscDuringPassTenSendsTenLinesThenTheClosing) {
         memory_printer() = MemoryPrinter{};
         esc_at_poll(10 * polls_per_pass + 2345);
         EXPECT_EQ(dump_between_canaries(family), -5) << "family " << family;
-        EXPECT_TRUE(same_stream(printed(), between_canaries(line_spacing_8 +
-                                                            repeat(blank_dot_matrix_line(family), 10) +
-                                                            dot_matrix_end(family))))
+        EXPECT_TRUE(same_stream(
+            printed(), between_canaries(line_spacing_8 + repeat(blank_dot_matrix_line(family), 10) +
+                                        dot_matrix_end(family))))
             << "family " << family;
     }
 }
@@ -106,8 +106,10 @@ TEST_F(DotMatrixDump, RefusalsSendNothing) {
                           Case{"negative margin", 0, 1, -8, 0, -1, false, false},
                           Case{"no line buffer", 0, 1, 0, 0, -7, false, true}}) {
         hardcopy_reset();
-        if (c.text_mode) gr_set_mode(3, 0, 0);
-        else gr_set_mode(18, 2, 0);
+        if (c.text_mode)
+            gr_set_mode(3, 0, 0);
+        else
+            gr_set_mode(18, 2, 0);
         if (c.no_memory) prt_alloc_failures_after = 0;
         memory_printer() = MemoryPrinter{};
         EXPECT_EQ(dump_dot_matrix(c.family, c.layout, c.left_margin, 0, c.colours), c.status)

@@ -31,7 +31,7 @@ TEST_F(LaserDump, AnAllBackgroundScreenIsFourHundredEightyEmptyRows) {
     // Spelled out: 7 + 20 one-byte rows of 15 bytes + 480 rows of 14 + copies 5 + end 4.
     EXPECT_EQ(printed().size(), 2u + 7 + 20 * 15 + 480 * 14 + 5 + 4);
     EXPECT_TRUE(same_stream(pcl_row({}), bytes({0x1B, 0x2A, 0x72, 0x30, 0x41, 0x1B, 0x2A, 0x62,
-                                                 0x30, 0x57, 0x1B, 0x2A, 0x72, 0x42})));
+                                                0x30, 0x57, 0x1B, 0x2A, 0x72, 0x42})));
 }
 
 TEST_F(LaserDump, ARowIsCutAfterItsLastDotBehindTheTenMarginBytes) {
@@ -50,8 +50,8 @@ TEST_F(LaserDump, ARowIsCutAfterItsLastDotBehindTheTenMarginBytes) {
         for (int16_t x : c.xs) gr_point(x, 37, static_cast<int16_t>(x % 15 + 1));
         memory_printer() = MemoryPrinter{};
         EXPECT_EQ(dump(), 0);
-        EXPECT_TRUE(same_stream(printed(), image_with_row(37, c.row) + pcl_copies(1) +
-                                               pcl_end_raster))
+        EXPECT_TRUE(
+            same_stream(printed(), image_with_row(37, c.row) + pcl_copies(1) + pcl_end_raster))
             << "n = " << c.row.size();
     }
 }
@@ -59,8 +59,8 @@ TEST_F(LaserDump, ARowIsCutAfterItsLastDotBehindTheTenMarginBytes) {
 TEST_F(LaserDump, EscInRowOneHundredEjectsThePageAfterRowNinetyNine) {
     esc_at_poll(100 * polls_per_row + 321);
     EXPECT_EQ(dump(), -5);
-    EXPECT_TRUE(same_stream(printed(), pcl_resolution_100 + pcl_top_margin() +
-                                           blank_pcl_rows(100) + pcl_end_raster + pcl_reset));
+    EXPECT_TRUE(same_stream(printed(), pcl_resolution_100 + pcl_top_margin() + blank_pcl_rows(100) +
+                                           pcl_end_raster + pcl_reset));
 }
 
 TEST_F(LaserDump, CopiesAndEjectEndTheImage) {
@@ -73,8 +73,8 @@ TEST_F(LaserDump, CopiesAndEjectEndTheImage) {
                           Case{0, 0, -3, {}}, Case{1, 100, -3, {}}}) {
         memory_printer() = MemoryPrinter{};
         EXPECT_EQ(dump_laser(3, 80, 20, c.eject, c.copies), c.status) << "copies " << c.copies;
-        EXPECT_TRUE(same_stream(printed(), pcl_resolution_100 + pcl_top_margin() +
-                                               blank_pcl_rows(480) + c.end))
+        EXPECT_TRUE(same_stream(
+            printed(), pcl_resolution_100 + pcl_top_margin() + blank_pcl_rows(480) + c.end))
             << "copies " << c.copies << ", eject " << c.eject;
     }
 }
@@ -85,14 +85,16 @@ TEST_F(LaserDump, RefusalsSendNothing) {
         int16_t layout, left_margin, status;
         bool text_mode, no_memory;
     };
-    for (const Case& c : {Case{"text mode", 3, 80, -2, true, false},
-                          Case{"layout 1", 1, 80, -1, false, false},
-                          Case{"margin past the buffer", 3, 8 * 321, -1, false, false},
-                          Case{"negative margin", 3, -8, -1, false, false},
-                          Case{"no line buffer", 3, 80, -7, false, true}}) {
+    for (const Case& c :
+         {Case{"text mode", 3, 80, -2, true, false}, Case{"layout 1", 1, 80, -1, false, false},
+          Case{"margin past the buffer", 3, 8 * 321, -1, false, false},
+          Case{"negative margin", 3, -8, -1, false, false},
+          Case{"no line buffer", 3, 80, -7, false, true}}) {
         hardcopy_reset();
-        if (c.text_mode) gr_set_mode(3, 0, 0);
-        else gr_set_mode(18, 2, 0);
+        if (c.text_mode)
+            gr_set_mode(3, 0, 0);
+        else
+            gr_set_mode(18, 2, 0);
         if (c.no_memory) prt_alloc_failures_after = 0;
         memory_printer() = MemoryPrinter{};
         EXPECT_EQ(dump_laser(c.layout, c.left_margin, 20, 0, 1), c.status) << c.why;
@@ -119,8 +121,8 @@ TEST_F(LaserDump, RowHelpersSendCompleteGroups) {
     EXPECT_EQ(pcl_blank_rows(2, buffer + 3), 0);
     EXPECT_EQ(buffer[3], 0);  // the place now holds the zero byte sent
     // The row's 0Ah byte is data, not a line feed to be dropped.
-    EXPECT_TRUE(same_stream(printed(), pcl_row(bytes({0xAA, 0x55, 0x0A})) +
-                                           repeat(pcl_row(zeros(1)), 2)));
+    EXPECT_TRUE(
+        same_stream(printed(), pcl_row(bytes({0xAA, 0x55, 0x0A})) + repeat(pcl_row(zeros(1)), 2)));
 }
 
 TEST_F(LaserDump, TheTypicalPlotPrintsUprightBehindItsMargins) {

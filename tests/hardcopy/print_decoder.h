@@ -20,8 +20,8 @@ struct Paper {
     int resets = 0;  // PCL ESC E
     int copies = 0;  // PCL ESC & l n X; 0 when never given
     int resolution_dpi = 0;
-    bool in_raster = false;   // PCL: raster graphics still on at the end
-    int line_spacing_72 = 0;  // dot-matrix: the line spacing in force at the end
+    bool in_raster = false;        // PCL: raster graphics still on at the end
+    int line_spacing_72 = 0;       // dot-matrix: the line spacing in force at the end
     std::vector<int> row_lengths;  // PCL: n of every ESC * b n W, in order
 };
 

@@ -48,9 +48,8 @@ inline ::testing::AssertionResult same_stream(const Bytes& actual, const Bytes& 
         return text;
     };
     return ::testing::AssertionFailure()
-           << "streams of " << actual.size() << " and " << expected.size()
-           << " bytes part at byte " << at << ": sent " << around(actual) << "; expected "
-           << around(expected);
+           << "streams of " << actual.size() << " and " << expected.size() << " bytes part at byte "
+           << at << ": sent " << around(actual) << "; expected " << around(expected);
 }
 
 // Canary bytes sent around a dump show that it sends nothing before or after its own stream.

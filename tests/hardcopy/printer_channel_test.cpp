@@ -44,7 +44,7 @@ TEST_F(PrtHardcopy, TwoCopiesWithFormFeedAreOnePrint) {
 
 TEST_F(PrtHardcopy, EscEndsOnlyTheCopyInProgress) {
     prt_select_dot_matrix();
-    esc_at_poll(2 * polls_per_pass + 77);  // in the first copy's third pass
+    esc_at_poll(2 * polls_per_pass + 77);             // in the first copy's third pass
     EXPECT_EQ(prt_hardcopy(1, 1, 0, 0, 0, 2, 0), 0);  // the second copy's status
     const Bytes first = line_spacing_8 + repeat(blank_dot_matrix_line(1), 2) + ibm_restore;
     EXPECT_TRUE(same_stream(printed(), first + blank_dot_matrix(1)));
@@ -76,9 +76,8 @@ TEST_F(PrtHardcopy, AFailingChannelStopsEveryCopyWithMinusSeven) {
 TEST_F(PrtHardcopy, VariantThreeHandsCopiesAndFormFeedToTheDriver) {
     prt_select_laser();
     EXPECT_EQ(prt_hardcopy(3, 3, 80, 20, 1, 12, 999), 0);  // form feed 1 = eject; p4 unused
-    EXPECT_TRUE(same_stream(printed(), pcl_resolution_100 + pcl_top_margin() +
-                                           blank_pcl_rows(480) + pcl_copies(12) +
-                                           pcl_end_raster + pcl_reset));
+    EXPECT_TRUE(same_stream(printed(), pcl_resolution_100 + pcl_top_margin() + blank_pcl_rows(480) +
+                                           pcl_copies(12) + pcl_end_raster + pcl_reset));
     EXPECT_EQ(memory_printer().prints.at(0).what, "page-printer dump (PCL)");
 }
 
@@ -111,8 +110,7 @@ TEST_F(PrtChannel, CommandRoutinesSendTheirBytes) {
         Bytes expected;
     };
     const Case cases[] = {
-        {"text without line feeds", [] { return prt_string("\nA\nb c\n\n"); },
-         text_bytes("Ab c")},
+        {"text without line feeds", [] { return prt_string("\nA\nb c\n\n"); }, text_bytes("Ab c")},
         {"two line feeds", [] { return prt_line_feeds(2); }, bytes({0x0A, 0x0D, 0x0A, 0x0D})},
         {"no line feeds", [] { return prt_line_feeds(0); }, {}},
         {"line spacing", [] { return prt_line_spacing_8(); }, bytes({0x1B, 0x41, 0x08})},

@@ -51,7 +51,8 @@ ReadPng read_png(const std::string& path) {
                      &compression, &filter);
         png_colorp colours = nullptr;
         int count = 0;
-        if (png_get_PLTE(png, info, &colours, &count) != 0) r.palette.assign(colours, colours + count);
+        if (png_get_PLTE(png, info, &colours, &count) != 0)
+            r.palette.assign(colours, colours + count);
         if (r.bit_depth == 8 && r.colour_type == PNG_COLOR_TYPE_PALETTE) {
             r.pixels.resize(static_cast<std::size_t>(r.width) * r.height);
             for (png_uint_32 y = 0; y < r.height; ++y) rows.push_back(&r.pixels[y * r.width]);

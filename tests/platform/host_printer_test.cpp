@@ -42,11 +42,10 @@ TEST(PrinterSettingTest, TheVariableNamesFilesPathsOrCommands) {
         Kind kind;
         const char* target;
     };
-    for (const Case& c : {Case{nullptr, Kind::numbered_files, ""}, Case{"", Kind::numbered_files, ""},
-                          Case{"/dev/usb/lp0", Kind::path, "/dev/usb/lp0"},
-                          Case{"out.prn", Kind::path, "out.prn"},
-                          Case{"|lp -o raw", Kind::command, "lp -o raw"},
-                          Case{"|", Kind::command, ""}}) {
+    for (const Case& c :
+         {Case{nullptr, Kind::numbered_files, ""}, Case{"", Kind::numbered_files, ""},
+          Case{"/dev/usb/lp0", Kind::path, "/dev/usb/lp0"}, Case{"out.prn", Kind::path, "out.prn"},
+          Case{"|lp -o raw", Kind::command, "lp -o raw"}, Case{"|", Kind::command, ""}}) {
         const PrinterSetting s = printer_setting(c.value);
         EXPECT_EQ(s.kind, c.kind) << (c.value ? c.value : "(unset)");
         EXPECT_EQ(s.target, c.target) << (c.value ? c.value : "(unset)");

@@ -41,7 +41,8 @@ std::string child_output(Body body, int* exit_code) {
 TEST_F(PrintLog, ListsEveryPrintWithWhatWentWrong) {
     EXPECT_EQ(print_log_text(), "");  // nothing printed, nothing said
     print_log_add({"tambrix-print-001.prn", "dot-matrix dump (IBM)", 39128, ""});
-    print_log_add({"|lp -o raw", "page-printer dump (PCL)", 1, "failed: the command exited with status 1"});
+    print_log_add(
+        {"|lp -o raw", "page-printer dump (PCL)", 1, "failed: the command exited with status 1"});
     print_log_add({"tambrix-screen-001.png", "screen picture (PNG)", 4711, ""});
     EXPECT_EQ(print_log_text(),
               "Screen prints of this run:\n"
@@ -72,7 +73,8 @@ TEST_F(PrintLog, IsWrittenAfterTheRunsOwnLinesOnEveryExit) {
             std::quick_exit(0);
         },
         &code);
-    EXPECT_EQ(quick, "Screen prints of this run:\n    a.prn (appended): dot-matrix dump (IBM), 2 bytes\n");
+    EXPECT_EQ(quick,
+              "Screen prints of this run:\n    a.prn (appended): dot-matrix dump (IBM), 2 bytes\n");
 }
 
 TEST_F(PrintLog, APrintInProgressAtExitIsFinishedAndListed) {
@@ -92,7 +94,9 @@ TEST_F(PrintLog, APrintInProgressAtExitIsFinishedAndListed) {
               "Screen prints of this run:\n"
               "    tambrix-print-001.prn: dot-matrix dump (IBM), 3 bytes, cut short by the end "
               "of the run\n");
-    EXPECT_EQ(TempDir::read("tambrix-print-001.prn"), "\x1b" "A\x08");
+    EXPECT_EQ(TempDir::read("tambrix-print-001.prn"),
+              "\x1b"
+              "A\x08");
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ namespace tambrix {
 class UnwritableDir {
 public:
     UnwritableDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tambrix-ro-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tambrix-ro-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) return;
         own_ = pattern;
         chmod(own_.c_str(), 0555);
