@@ -225,6 +225,13 @@ public:
     uint16_t key_on_next_read = 0;
 };
 
+// Polls until one finds a key (or `most` polls); how many it took.
+int polls_until_key(int most) {
+    int polls = 1;
+    while (!pc_poll_key() && polls < most) ++polls;
+    return polls;
+}
+
 TEST_F(PcTest, PollsWithinTheFrontEndsIntervalAreAnsweredWithoutIt) {
     ThrottledFrontend throttled;
     pc_attach(throttled);
@@ -236,15 +243,28 @@ TEST_F(PcTest, PollsWithinTheFrontEndsIntervalAreAnsweredWithoutIt) {
     throttled.key_on_next_read = key_esc;
     EXPECT_FALSE(pc_poll_key());
     fake_clock().ms += 1;
-    EXPECT_TRUE(pc_poll_key());  // a millisecond later the key is there
+    EXPECT_LE(polls_until_key(1000), 16);  // a millisecond later the key is there, at once
     EXPECT_EQ(throttled.polls_seen, 2);
     EXPECT_EQ(pc_pop_key(), key_esc);
     fake_clock().ms += 14;  // presents keep their own pace: one each 16 ms
-    pc_poll_key();
+    for (int i = 0; i < 1000; ++i) pc_poll_key();
     EXPECT_EQ(throttled.presents, 1);
     fake_clock().ms += 1;
-    pc_poll_key();
+    for (int i = 0; i < 16; ++i) pc_poll_key();
     EXPECT_EQ(throttled.presents, 2);
+
+    // Polls a millisecond apart (a loop with work between its polls) each look at the input,
+    // once the clock shows that they come slower: within 16 of them after a burst.
+    for (int i = 0; i < 16; ++i) {
+        fake_clock().ms += 1;
+        pc_poll_key();
+    }
+    const int seen = throttled.polls_seen;
+    for (int i = 0; i < 20; ++i) {
+        fake_clock().ms += 1;
+        pc_poll_key();
+    }
+    EXPECT_EQ(throttled.polls_seen, seen + 20);
     pc_attach(headless_frontend());
 }
 

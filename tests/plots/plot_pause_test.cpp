@@ -51,14 +51,22 @@ TEST_F(PlotPause, KeysActByScanCodeAlone) {
         const char* print;  // "" for none
     };
     const Case cases[] = {
-        {"l", 0x266C, "page-printer dump (PCL)"},   {"L", 0x264C, "page-printer dump (PCL)"},
-        {"Alt-L", 0x2600, "page-printer dump (PCL)"}, {"F10", 0x4400, "page-printer dump (PCL)"},
-        {"Shift-F10", 0x5D00, ""},                   {"G", 0x2247, "dot-matrix dump (IBM)"},
-        {"g", 0x2267, "dot-matrix dump (IBM)"},     {"F9", 0x4300, "dot-matrix dump (IBM)"},
-        {"E", 0x1245, "dot-matrix dump (Epson)"},   {"Ctrl-E", 0x1205, "dot-matrix dump (Epson)"},
-        {"F8", 0x4200, "dot-matrix dump (Epson)"},  {"O", 0x184F, "screen picture (PNG)"},
-        {"o", 0x186F, "screen picture (PNG)"},      {"F7", 0x4100, "screen picture (PNG)"},
-        {"Enter", 0x1C0D, ""},                       {"Space", 0x3920, ""},
+        {"l", 0x266C, "page-printer dump (PCL)"},
+        {"L", 0x264C, "page-printer dump (PCL)"},
+        {"Alt-L", 0x2600, "page-printer dump (PCL)"},
+        {"F10", 0x4400, "page-printer dump (PCL)"},
+        {"Shift-F10", 0x5D00, ""},
+        {"G", 0x2247, "dot-matrix dump (IBM)"},
+        {"g", 0x2267, "dot-matrix dump (IBM)"},
+        {"F9", 0x4300, "dot-matrix dump (IBM)"},
+        {"E", 0x1245, "dot-matrix dump (Epson)"},
+        {"Ctrl-E", 0x1205, "dot-matrix dump (Epson)"},
+        {"F8", 0x4200, "dot-matrix dump (Epson)"},
+        {"O", 0x184F, "screen picture (PNG)"},
+        {"o", 0x186F, "screen picture (PNG)"},
+        {"F7", 0x4100, "screen picture (PNG)"},
+        {"Enter", 0x1C0D, ""},
+        {"Space", 0x3920, ""},
         {"Esc", 0x011B, ""},
     };
     for (const Case& c : cases) {
