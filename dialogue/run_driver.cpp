@@ -177,8 +177,8 @@ void generate_path() {
     ++rs.tally[static_cast<int>(100 * st.best_weight + 0.4)];
     rs.observed_best = st.best_weight;
     write_fit_results();
-    // The plots and the simulation join here; until then the run ends as a "no" to the
-    // simulation does.
+    offer_fit_plots();
+    // The simulation joins here; until then the run ends as a "no" to the simulation does.
     exit_with_key(rs.win_fit, 0, 0);
 }
 
@@ -186,11 +186,7 @@ void replay_path() {
     RunState& rs = run_state;
     series_store.interactive = 1;
     replay_results();
-    if (rs.replay_status == 1) {
-        win_printf(rs.win_main, "\n\n\tCannot Recreate Simulated EWMA Weights Histogram.");
-        win_printf(rs.win_main, "\n\tInsufficient Information Read from %s.", rs.save_name.data());
-        exit_with_key(rs.win_main, 1, 1);
-    }
+    replay_plots();
     win_printf(rs.win_main, "\n\n\tEnd of TAMBRIX...");
     scr_set_cursor(24, 0);
     std::printf("\n");

@@ -23,6 +23,7 @@ constexpr int16_t scan_k = 0x25;
 constexpr int16_t scan_b = 0x30;
 constexpr int16_t scan_q = 0x10;
 constexpr int16_t scan_enter = 0x1C;
+constexpr int16_t scan_esc = 0x01;
 
 struct RunState {
     int16_t run_choice = 0;

@@ -8,6 +8,10 @@ namespace tambrix {
 // observed fit and reads it during the simulation (ESC there switches pausing back on).
 extern int16_t last_scan;
 
+// Waits for a key (its scan code into last_scan), prints the screen for the print keys, drops
+// the keys typed meanwhile, and returns to text mode when the run is interactive.
+void plot_pause();
+
 void plots_reset();  // program start: last_scan 0
 
 // Waits for a key with the plot on the screen. By scan code alone (so with or without Shift,

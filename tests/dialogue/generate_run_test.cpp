@@ -57,6 +57,7 @@ TEST_F(GenerateRunTest, KeyboardSeriesReachesTheHistoryAndResultsFilesByteForByt
     keyboard_run_to_entry();
     fe().type_text("12.5\r\r\r3\rq\r");
     fe().type_keys({key_space, key_enter});  // second pause; start-up count 0
+    decline_plots();
     EXPECT_EQ(run(), 0);
 
     EXPECT_EQ(TempDir::read("tambrix.hst"), "12.500000\n0.000000\n1.000000\n3.000000\nq\n");
@@ -169,6 +170,7 @@ TEST_F(GenerateRunTest, NearlyFlatSeriesPassesTheCheckAtFullPrecision) {
     keyboard_run_to_entry();
     fe().type_text("1.00\r1.02\rq\r");
     fe().type_keys({key_space, key_enter});
+    decline_plots();
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(shown("Sample Std. Deviation =      0.01"));
     EXPECT_FALSE(shown("Variance of data is too small"));
@@ -196,6 +198,7 @@ TEST_F(GenerateRunTest, StartUpCountIsCappedAtHalfTheSeries) {
         fe().type_text(c.values);
         fe().type_key(key_space);
         fe().type_text(c.answer);
+        decline_plots();
         EXPECT_EQ(run(), 0);
         const std::string saved = TempDir::read("tambrix.sav");
         EXPECT_NE(saved.find(std::string("\n") + c.count_line), std::string::npos);

@@ -41,15 +41,28 @@ const char* const table =
 class ReplayRunTest : public WholeRun {
 protected:
     // Replay, the first results file in the list, past the pause.
-    static int replay(const std::string& file_text) {
+    static void start_replay(const std::string& file_text) {
         TempDir::write("run.sav", file_text);
-        fe().type_keys({key_r, key_enter, key_space, key_space});
+        fe().type_keys({key_r, key_enter, key_space});
+    }
+    // A replay that fails while reading: the key of "Press a Key to Exit" comes next.
+    static int replay(const std::string& file_text) {
+        start_replay(file_text);
+        fe().type_key(key_space);
         return run();
+    }
+    // "Press any key to view ...", then the plot's pause.
+    static void view_plot() {
+        fe().type_key(key_space);
+        end_pause();
     }
 };
 
 TEST_F(ReplayRunTest, CompleteFileIsReadBackAndTheRunEndsNormally) {
-    EXPECT_EQ(replay(std::string(summary_and_data) + table), 0);
+    start_replay(std::string(summary_and_data) + table);
+    view_plot();
+    view_plot();
+    EXPECT_EQ(run(), 0);
     const SeriesStore& st = series_store;
     EXPECT_EQ(st.count, 4);
     EXPECT_EQ(st.largest, 12.5);
@@ -74,7 +87,10 @@ TEST_F(ReplayRunTest, WasLineAfterTheLastRowIsStillRead) {
     const std::string late = std::string(summary_and_data) +
                              "\nWeight, Frequency, and Cumulative Percent...\n0.10    3  "
                              "100.0\n0.10 was the Best EWMA Weight.\n";
-    EXPECT_EQ(replay(late), 0);
+    start_replay(late);
+    view_plot();
+    view_plot();
+    EXPECT_EQ(run(), 0);
     EXPECT_EQ(run_state.observed_best, 0.10);
     EXPECT_EQ(run_state.tally[10], 3);
 }
@@ -147,8 +163,10 @@ TEST_F(ReplayRunTest, IncompleteTableEndsAfterTheDataWithCodeOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        fe().type_key(key_space);
-        EXPECT_EQ(replay(std::string(summary_and_data) + c.table), 1);
+        start_replay(std::string(summary_and_data) + c.table);
+        view_plot();               // the data are shown all the same
+        fe().type_key(key_space);  // "Press a Key to Exit TAMBRIX..."
+        EXPECT_EQ(run(), 1);
         EXPECT_EQ(run_state.replay_status, 1);
         EXPECT_TRUE(shown(c.message));
         EXPECT_TRUE(shown("Cannot Recreate Simulated EWMA Weights Histogram."));

@@ -122,13 +122,6 @@ TEST_F(RunDriverTest, QAtTheFirstPauseEndsWithCodeZeroAndBlanksTheBottomRow) {
     EXPECT_EQ(attr_at(23, 79), 0x17);
 }
 
-TEST_F(RunDriverTest, CtrlCEndsTheRunWithExitCodeOneInTextMode) {
-    fe().press_ctrl_c();
-    fe().type_key(key_g);
-    EXPECT_EQ(run(), 1);
-    EXPECT_EQ(pc.video.mode, 3);
-}
-
 TEST_F(RunDriverTest, ExitWithKeyEndsTheProcessWithItsCode) {
     run_exit = std::exit;
     fe().type_keys({key_g, key_k, key_enter, key_enter, key_q});
@@ -136,6 +129,7 @@ TEST_F(RunDriverTest, ExitWithKeyEndsTheProcessWithItsCode) {
     FreshProgram::SetUp();
     run_exit = std::exit;
     fe().press_ctrl_c();
+    fe().type_key(key_esc);
     EXPECT_EXIT(run_tambrix(), ::testing::ExitedWithCode(1), "");
 }
 

@@ -22,7 +22,8 @@ struct RunEnded {
 inline void end_by_throwing(int code) { throw RunEnded{code}; }
 
 constexpr uint16_t key_g = 0x2267, key_r = 0x1372, key_k = 0x256B, key_b = 0x3062, key_x = 0x2D78,
-                   key_G = 0x2247, key_B = 0x3042, key_q = 0x1071, key_space = 0x3920;
+                   key_G = 0x2247, key_B = 0x3042, key_q = 0x1071, key_space = 0x3920,
+                   key_n = 0x316E, key_y = 0x1579;
 
 class WholeRun : public FreshProgram {
 protected:
@@ -35,6 +36,14 @@ protected:
     void TearDown() override {
         run_state_reset();  // closes the run's files before the directory goes
         dir.reset();
+    }
+    // "No" to both plot offers after the observed fit.
+    static void decline_plots() { fe().type_keys({key_n, key_n}); }
+    // The key that ends a plot's pause; nothing else is typed while it waits, so the pause's
+    // look for keys typed meanwhile finds none.
+    static void end_pause() {
+        fe().type_key(key_enter);
+        fe().quiet_polls(1);
     }
     // Runs the program on the scripted keys; its exit code. A run waiting for a key the script
     // lacks ends with -2.

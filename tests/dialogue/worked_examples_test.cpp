@@ -12,12 +12,13 @@ namespace {
 class WorkedExampleTest : public WholeRun {
 protected:
     // Generate from the keyboard with the default file names; the values, then the start-up
-    // count. The run ends after the observed fit.
+    // count; both plots declined. The run ends after the observed fit.
     static int keyboard_run(const char* values, const char* startup) {
         fe().type_keys({key_g, key_k, key_enter, key_enter, key_space});
         fe().type_text(values);
         fe().type_key(key_space);
         fe().type_text(startup);
+        decline_plots();
         return run();
     }
 };
@@ -72,6 +73,7 @@ TEST_F(WorkedExampleTest, FourValuesWithOneStartUpValueFitBestAtPointThreeOne) {
 TEST_F(WorkedExampleTest, AHistoryValueInExponentFormIsReadAsItsNumber) {
     TempDir::write("expo.hst", "1.5e-3\n2\nq\n");
     fe().type_keys({key_g, key_b, key_enter, key_enter, key_space, key_space, key_enter});
+    decline_plots();
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(series_store.obs[0], 0.0015);
     EXPECT_EQ(series_store.count, 2);
@@ -106,9 +108,15 @@ std::string results_with(int count, const std::string& table) {
 
 class ReplayLimitsTest : public WholeRun {
 protected:
+    // Replay past the pause; the data plot and, with a usable table, the histogram, or the key
+    // that ends the run.
     static int replay(const std::string& file_text) {
         TempDir::write("big.sav", file_text);
-        fe().type_keys({key_r, key_enter, key_space, key_space});
+        fe().type_keys({key_r, key_enter, key_space});
+        fe().type_key(key_space);  // to the data plot
+        end_pause();
+        fe().type_key(key_space);  // to the histogram, or out after "Cannot Recreate..."
+        end_pause();
         return run();
     }
 };

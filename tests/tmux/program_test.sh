@@ -1,10 +1,12 @@
 #!/bin/bash
 # The real program in a real terminal (tmux), as a person sees it: the banner and the question
-# window with its shadow, the answers by key in either case, and the terminal given back after
-# Ctrl-C. Usage: program_test.sh TAMBRIX. Exit 77 (skip) without tmux.
+# window with its shadow, the answers by key in either case, the Ctrl-C prompt and the terminal
+# given back after its Esc, and the lack-of-fit plot as cell graphics after the fit.
+# Usage: program_test.sh TAMBRIX. Exit 77 (skip) without tmux.
 set -u
 PROG=${1:?usage: $0 tambrix}
 command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
+export LC_ALL=C.UTF-8  # characters, not bytes, for the row checks
 
 W=$(mktemp -d)
 T="tmux -L tambrix-run-$$ -f /dev/null"
@@ -28,6 +30,9 @@ row() { screen "$1" | sed -n "$(($2 + 1))p"; }  # session row (0-based)
 sgr_row() { $T capture-pane -p -e -t "$1" | sed -n "$(($2 + 1))p"; }
 wait_for() { for _ in $(seq 100); do screen "$1" | grep -qF -- "$2" && return 0; sleep .05; done; return 1; }
 wait_file() { for _ in $(seq 100); do [ -s "$1" ] && return 0; sleep .05; done; return 1; }
+wait_until() { for _ in $(seq 100); do eval "$1" && return 0; sleep .05; done; return 1; }
+# Block elements (U+2580-259F) on the screen: the graphics screen drawn as cells.
+blocks() { screen "$1" | LC_ALL=C grep -o $'\xe2\x96[\x80-\xbf]' | wc -l; }
 start() {
     $T new-session -d -s "$1" -x 80 -y 25 "$W/run.sh $1"
     $T set -t "$1" remain-on-exit on
@@ -61,9 +66,20 @@ wait_for banner "Press either G  or  R  ...Try Again -->" || fail "retry line"
 check "retry line on row 19" 'row banner 19 | grep -qF "Press either G  or  R  ...Try Again -->"'
 $T send-keys -t banner g
 wait_for banner "Will Data be Input via K = Keyboard ? ...or" || fail "g answers the first question"
+# Ctrl-C asks over text row 8; another key puts the row back and the run goes on.
+row8=$(row banner 8)
 $T send-keys -t banner C-c
-wait_file "$W/after.banner" || fail "Ctrl-C ends the run"
-check "Ctrl-C ends with exit code 1" '[ "$(head -1 "$W/after.banner")" = "exit=1" ]'
+wait_for banner "ESC = Quit; Other Key = Continue..." || fail "Ctrl-C shows its prompt"
+check "the prompt on row 8 from column 0" \
+    '[ "$(row banner 8 | cut -c1-39)" = " ESC = Quit; Other Key = Continue...   " ]'
+$T send-keys -t banner x
+wait_until '[ "$(row banner 8)" = "$row8" ]' || fail "another key puts row 8 back"
+check "the run still asks its question" 'screen banner | grep -qF "Will Data be Input via K = Keyboard"'
+$T send-keys -t banner C-c
+wait_for banner "ESC = Quit; Other Key = Continue..." || fail "Ctrl-C asks again"
+$T send-keys -t banner Escape
+wait_file "$W/after.banner" || fail "Esc at the prompt ends the run"
+check "Esc at the Ctrl-C prompt ends with exit code 1" '[ "$(head -1 "$W/after.banner")" = "exit=1" ]'
 for mode in icanon echo isig ixon opost; do
     check "mode $mode restored" 'grep -qw -- "$mode" "$W/after.banner" && ! grep -qw -- "-$mode" "$W/after.banner"'
 done
@@ -75,7 +91,9 @@ start upper
 $T send-keys -t upper G
 wait_for upper "Will Data be Input via K = Keyboard ? ...or" || fail "G answers the first question"
 $T send-keys -t upper C-c
-wait_file "$W/after.upper" || fail "Ctrl-C ends the second run"
+wait_for upper "ESC = Quit; Other Key = Continue..." || fail "Ctrl-C asks in the second run"
+$T send-keys -t upper Escape
+wait_file "$W/after.upper" || fail "Esc ends the second run"
 
 # A series typed at the keyboard: Enter alternates 1 and 0 after the last value; the history
 # file holds what was taken, and the fit is shown and saved.
@@ -87,6 +105,19 @@ wait_for typed "Sample Size = 4" || fail "typed: the summary shows"
 $T send-keys -t typed Space
 wait_for typed "Enter Number of Start-Up Observations [default=0] :" || fail "typed: start-up question"
 $T send-keys -t typed Enter
+# Enter to the first offer shows the lack-of-fit plot as cells; a key brings the window back.
+wait_for typed "Do you wish to view a Lack-of-Fit vs. Weight Plot ? [Y|n] : " || fail "typed: the plot offer"
+$T send-keys -t typed Enter
+wait_until '[ "$(blocks typed)" -gt 100 ]' || fail "typed: the plot shows as cell graphics ($(blocks typed))"
+check "typed: nothing of the window over the plot" '! screen typed | grep -q "Least Squares Modeling"'
+$T send-keys -t typed Space
+wait_for typed "Do you wish to view the Original Data and EWMA Plot ? [Y|n] : " || fail "typed: the second offer"
+check "typed: the modelling window is back" \
+    '[ "$(row typed 0)" = "┌$(repeat ─ 23) TAMBRIX Least Squares Modeling $(repeat ─ 23)┐" ]'
+check "typed: its text is back" 'screen typed | grep -qF "The \"best\" EWMA Weight value is"'
+check "typed: its bottom border is back" '[ "$(row typed 24)" = "└$(repeat ─ 78)┘" ]'
+check "typed: no cell graphics left" '[ "$(blocks typed)" = 0 ]'
+$T send-keys -t typed n
 wait_file "$W/after.typed" || fail "typed: the run ends"
 check "typed: exit code 0" '[ "$(head -1 "$W/after.typed")" = "exit=0" ]'
 check "typed: history file" '[ "$(od -c "$W/tambrix.hst")" = "$(printf "12.500000\n0.000000\n1.000000\n3.000000\nq\n" | od -c)" ]'

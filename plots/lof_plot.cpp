@@ -1,0 +1,87 @@
+#include "plots/lof_plot.h"
+
+#include "graphics/graphics_screen.h"
+#include "graphics/raster.h"
+#include "plots/plot_pause.h"
+#include "plots/world_value.h"
+#include "stats/ewma_fit.h"
+#include "stats/series_store.h"
+#include "textwin/screen.h"
+
+namespace tambrix {
+namespace {
+
+int16_t lof_height(double lof) { return scaled_height(lof, 0.0, series_store.lof_scale, 500.0); }
+
+}  // namespace
+
+void plot_lack_of_fit(int16_t grid, int16_t compute) {
+    SeriesStore& st = series_store;
+    const bool computing = compute >= 1;
+    const int16_t k = st.startup_count;
+    if (computing && k >= 1) {
+        // The start value the fit itself uses, so that the plot and the fit never disagree.
+        st.start_value = startup_mean();
+        for (int16_t i = 0; i < k && i < max_obs; ++i) st.fitted[i] = st.start_value;
+    }
+
+    gr_set_mode(18, 2, 0);
+    gr_text("   Residual Sum-of-Squares Lack-of-Fit Plot...", 7, 0, 0);
+    gr_viewport(0, 16, 639, 479);
+    st.plot_xmin = -10;
+    st.plot_ymin = -10;
+    st.plot_xmax = 1010;
+    st.plot_ymax = 510;
+    gr_window(-10, 510, 1010, -10);
+    gr_world(1);
+
+    gr_moveto(-10, -10);
+    gr_lineto(-10, 510, 4);
+    gr_lineto(1010, 510, 4);
+    gr_lineto(1010, -10, 4);
+    gr_lineto(-10, -10, 4);
+
+    // The scale is fixed here, before any new value is computed: a larger lack-of-fit found
+    // below runs off the top of the frame.
+    st.lof_scale = st.max_lof * 1.1;
+    const int16_t top = lof_height(st.max_lof);
+    gr_line(-10, top, 1010, top, 2);
+
+    if (computing) {
+        // Unlike the search, this path does not let the first weight raise max_lof.
+        st.best_weight = 0.0;
+        st.lof[0] = lack_of_fit(0.0, st.start_value);
+        st.best_lof = st.lof[0];
+    }
+    st.plot_y = lof_height(st.lof[0]);
+    st.plot_x = 0;
+    gr_moveto(0, st.plot_y);
+
+    int16_t step = 1;
+    for (int16_t j = 1; j < weight_count; j = static_cast<int16_t>(j + step)) {
+        if (j == 10 && grid == 5) step = 5;
+        if (computing) {
+            const double w = j * 0.01;
+            st.lof[j] = lack_of_fit(w, st.start_value);
+            if (st.lof[j] > st.max_lof) st.max_lof = st.lof[j];
+            if (st.lof[j] <= st.best_lof) {
+                st.best_lof = st.lof[j];
+                st.best_weight = w;
+            }
+        }
+        st.plot_y = lof_height(st.lof[j]);
+        st.plot_x = static_cast<int16_t>(10 * j);  // weight index j sits at x = 10j on both grids
+        gr_lineto(st.plot_x, st.plot_y, 3);
+    }
+
+    const int16_t least = lof_height(st.best_lof);
+    gr_dashed_line(-10, least, 1010, least, 2);
+    st.plot_x = world_value(st.best_weight * 1000.0);
+    gr_dashed_line(st.plot_x, -10, st.plot_x, 510, 2);
+
+    if (computing && st.best_weight < 1.0) lack_of_fit(st.best_weight, st.start_value);
+
+    if (st.interactive == 1 || kbd_key_ready()) plot_pause();
+}
+
+}  // namespace tambrix
