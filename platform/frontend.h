@@ -22,6 +22,9 @@ public:
     virtual bool interrupt_armed() { return true; }
     // The next present redraws everything.
     virtual void invalidate() {}
+    // Polls (read_keys(0)) closer together than this many milliseconds are not passed on: the
+    // PC answers them from its key queue. 0 passes every poll on.
+    virtual int input_check_interval_ms() { return 0; }
 };
 
 class TickClock {

@@ -3,6 +3,7 @@
 #include <iomanip>
 
 #include "platform/bios_keyboard.h"
+#include "platform/bios_printer.h"
 #include "platform/bios_video.h"
 #include "platform/dos_services.h"
 #include "platform/pc.h"
@@ -58,6 +59,17 @@ void keyboard_service(CpuRegisters& r) {
     }
 }
 
+void printer_service(CpuRegisters& r) {
+    uint8_t status = 0;
+    switch (hi(r.ax)) {
+        case 0x00: status = bios_printer_print(r.dx, lo(r.ax)); break;
+        case 0x01: status = bios_printer_init(r.dx); break;
+        case 0x02: status = bios_printer_status(r.dx); break;
+        default: return;
+    }
+    r.ax = word(status, lo(r.ax));
+}
+
 }  // namespace
 
 void pc_interrupt(uint8_t number, CpuRegisters& r) {
@@ -67,6 +79,7 @@ void pc_interrupt(uint8_t number, CpuRegisters& r) {
         case 0x11: r.ax = pc.equipment; break;
         case 0x12: r.ax = pc.memory_kb; break;
         case 0x16: keyboard_service(r); break;
+        case 0x17: printer_service(r); break;
         case 0x21: dos_service(r); break;
         default: break;
     }

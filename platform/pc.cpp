@@ -1,5 +1,6 @@
 #include "platform/pc.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -7,6 +8,8 @@
 #include "platform/dos_services.h"
 #include "platform/frontend.h"
 #include "platform/headless.h"
+#include "platform/print_log.h"
+#include "platform/printer_sink.h"
 
 namespace tambrix {
 
@@ -20,6 +23,24 @@ void (*interrupt_handler)() = nullptr;
 bool in_interrupt_handler = false;
 uint64_t last_present_ms = 0;
 bool presented_once = false;
+// How a front end with an input interval is polled: its input looked at once an interval at
+// most, and the clock itself read less often while polls come faster than it ticks (a dump
+// polls before every pixel, some fifty times a microsecond).
+struct PollPace {
+    uint64_t last_input_ms = 0;
+    bool input_seen = false;  // since the front end was attached
+    uint64_t last_clock_ms = 0;
+    int clock_stride = 1;  // polls per clock reading
+    int polls_to_clock = 0;
+};
+PollPace pace;
+constexpr int max_clock_stride = 16;  // after a burst, 16 slower polls at most go by unclocked
+
+// After a wait or a present the next poll reads the clock.
+void pace_from_now() {
+    pace.clock_stride = 1;
+    pace.polls_to_clock = 0;
+}
 
 constexpr uint64_t poll_present_interval_ms = 16;  // about 60 presents a second while polling
 constexpr uint32_t pit_hz = 1193180;
@@ -41,10 +62,8 @@ void present_now() {
     pc_frontend().present(pc);
 }
 
-void present_if_due() {
-    if (!presented_once || pc_clock().now_ms() - last_present_ms >= poll_present_interval_ms) {
-        present_now();
-    }
+void present_if_due(uint64_t now_ms) {
+    if (!presented_once || now_ms - last_present_ms >= poll_present_interval_ms) present_now();
 }
 
 void update_speaker() {
@@ -84,12 +103,17 @@ void pc_reset() {
     in_interrupt_handler = false;
     last_present_ms = 0;
     presented_once = false;
+    pace = PollPace{};
+    memory_printer() = MemoryPrinter{};
+    pc_attach_printer(memory_printer());
+    print_log_reset();
     dos_reset();
 }
 
 void pc_attach(Frontend& frontend) {
     attached_frontend = &frontend;
     presented_once = false;
+    pace = PollPace{};
 }
 void pc_attach_clock(TickClock& clock) { attached_clock = &clock; }
 Frontend& pc_frontend() { return attached_frontend ? *attached_frontend : headless_frontend(); }
@@ -127,14 +151,33 @@ uint16_t pc_wait_key() {
         if (pc_key_waiting()) return pc_pop_key();
         present_now();
         pc_frontend().read_keys(-1);
+        pace_from_now();
     }
 }
 
 bool pc_poll_key() {
     service_interrupt();
-    if (!pc_key_waiting()) {
-        present_if_due();
-        pc_frontend().read_keys(0);
+    if (pc_key_waiting()) return true;
+    Frontend& fe = pc_frontend();
+    const int interval_ms = fe.input_check_interval_ms();
+    if (interval_ms > 0 && --pace.polls_to_clock > 0) return false;
+    const uint64_t now_ms = pc_clock().now_ms();
+    if (interval_ms > 0) {
+        // Polls that keep landing in one millisecond read the clock ever more rarely; the first
+        // reading that finds time has passed reads it at every poll again.
+        pace.clock_stride =
+            now_ms == pace.last_clock_ms ? std::min(2 * pace.clock_stride, max_clock_stride) : 1;
+        pace.last_clock_ms = now_ms;
+        pace.polls_to_clock = pace.clock_stride;
+    }
+    present_if_due(now_ms);
+    // Polls closer together than the front end's interval find the keys it already gave and
+    // cost it no system call.
+    if (interval_ms <= 0 || !pace.input_seen ||
+        now_ms - pace.last_input_ms >= static_cast<uint64_t>(interval_ms)) {
+        pace.last_input_ms = now_ms;
+        pace.input_seen = true;
+        fe.read_keys(0);
         service_interrupt();
     }
     return pc_key_waiting();
@@ -143,12 +186,14 @@ bool pc_poll_key() {
 void pc_present() {
     service_interrupt();
     present_now();
+    pace_from_now();
 }
 
 void pc_idle() {
     service_interrupt();
-    present_if_due();
+    present_if_due(pc_clock().now_ms());
     pc_clock().sleep_ms(1);
+    pace_from_now();
 }
 
 void pc_sound(int frequency_hz) { pc_frontend().sound(frequency_hz); }

@@ -46,6 +46,12 @@ struct SpeakerState {
     int sounding_hz = 0;
 };
 
+// The printer port as the BIOS sees it during a screen print.
+struct PrinterState {
+    bool in_print = false;  // between pc_printer_begin and pc_printer_end
+    bool failed = false;    // the sink refused a byte of this print: status says I/O error
+};
+
 constexpr std::array<uint8_t, text_memory_bytes> blank_text_memory() {
     std::array<uint8_t, text_memory_bytes> mem{};
     for (int i = 0; i < text_memory_bytes; i += 2) {
@@ -63,13 +69,15 @@ struct PcState {
     uint32_t raster_version = 0;  // bumped by every raster write, so a front end can skip a frame
     KeyQueue keys{};
     SpeakerState speaker{};
+    PrinterState printer{};
     uint16_t equipment = 0x0026;  // colour 80 x 25 adapter, maths co-processor, mouse
     uint16_t memory_kb = 640;
 };
 
 extern PcState pc;
 
-// Power-on state: fresh memory, an empty key queue, the headless front end and a fake clock.
+// Power-on state: fresh memory, an empty key queue, the headless front end, a fake clock, the
+// memory printer and nothing printed.
 void pc_reset();
 
 // Key queue, as the keyboard controller fills it. A full queue drops the key and beeps, as a PC

@@ -78,6 +78,9 @@ public:
     }
 
     bool interrupt_armed() override { return interrupt_handled(); }
+    // A dump polls before every pixel; the terminal is asked about once a millisecond, which
+    // still answers Esc at once.
+    int input_check_interval_ms() override { return 1; }
     void invalidate() override {
         diff_.invalidate();
         graphics_.invalidate();

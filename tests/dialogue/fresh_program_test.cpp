@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "platform/bios_keyboard.h"
+#include "platform/bios_printer.h"
+#include "platform/print_log.h"
 #include "tests/support/screen_text.h"
 
 namespace tambrix {
@@ -40,6 +42,11 @@ TEST_F(FreshProgramTest, EveryRecordIsBackAtProgramStart) {
     run_state.nopause_left = 0;
     run_state.tally[40] = 3;
     last_scan = 1;
+    prt_select_laser();
+    prt_alloc_failures_after = 0;
+    pc_printer_begin("left open");
+    prt_byte('x');
+    print_log_add({"x.prn", "left over", 1, ""});
     run_exit = exit_nowhere;
     pc_push_key(key_esc);
     fill_desk();
@@ -66,6 +73,12 @@ TEST_F(FreshProgramTest, EveryRecordIsBackAtProgramStart) {
     EXPECT_EQ(run_state.nopause_left, 100);
     EXPECT_EQ(run_state.tally[40], 0);
     EXPECT_EQ(last_scan, 0);
+    EXPECT_EQ(selected_dump_driver, nullptr);
+    EXPECT_EQ(prt_alloc_failures_after, -1);
+    EXPECT_FALSE(pc.printer.in_print);
+    EXPECT_TRUE(memory_printer().bytes.empty());
+    EXPECT_EQ(&pc_printer(), &memory_printer());
+    EXPECT_TRUE(print_log().empty());
     EXPECT_EQ(run_exit, static_cast<void (*)(int)>(std::exit));
     EXPECT_FALSE(pc_key_waiting());
     EXPECT_EQ(pc.video.mode, video_mode_text);

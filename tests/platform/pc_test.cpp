@@ -208,6 +208,66 @@ TEST_F(PcTest, WaitPresentsFirstAndPollsPresentAtMostSixtyTimesASecond) {
     EXPECT_EQ(fe().presents, 2);
 }
 
+// A front end that wants its input looked at once a millisecond at most, as the terminal does.
+class ThrottledFrontend : public Frontend {
+public:
+    void present(const PcState&) override { ++presents; }
+    void read_keys(int wait_ms) override {
+        if (wait_ms == 0) ++polls_seen;
+        if (key_on_next_read != 0) pc_push_key(key_on_next_read);
+        key_on_next_read = 0;
+    }
+    void sound(int) override {}
+    bool take_interrupt() override { return false; }
+    int input_check_interval_ms() override { return 1; }
+    int presents = 0;
+    int polls_seen = 0;
+    uint16_t key_on_next_read = 0;
+};
+
+// Polls until one finds a key (or `most` polls); how many it took.
+int polls_until_key(int most) {
+    int polls = 1;
+    while (!pc_poll_key() && polls < most) ++polls;
+    return polls;
+}
+
+TEST_F(PcTest, PollsWithinTheFrontEndsIntervalAreAnsweredWithoutIt) {
+    ThrottledFrontend throttled;
+    pc_attach(throttled);
+    int found = 0;
+    for (int i = 0; i < 100000; ++i) found += pc_poll_key();  // a dump's polls, all at once
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(throttled.polls_seen, 1);
+    EXPECT_EQ(throttled.presents, 1);
+    throttled.key_on_next_read = key_esc;
+    EXPECT_FALSE(pc_poll_key());
+    fake_clock().ms += 1;
+    EXPECT_LE(polls_until_key(1000), 16);  // a millisecond later the key is there, at once
+    EXPECT_EQ(throttled.polls_seen, 2);
+    EXPECT_EQ(pc_pop_key(), key_esc);
+    fake_clock().ms += 14;  // presents keep their own pace: one each 16 ms
+    for (int i = 0; i < 1000; ++i) pc_poll_key();
+    EXPECT_EQ(throttled.presents, 1);
+    fake_clock().ms += 1;
+    for (int i = 0; i < 16; ++i) pc_poll_key();
+    EXPECT_EQ(throttled.presents, 2);
+
+    // Polls a millisecond apart (a loop with work between its polls) each look at the input,
+    // once the clock shows that they come slower: within 16 of them after a burst.
+    for (int i = 0; i < 16; ++i) {
+        fake_clock().ms += 1;
+        pc_poll_key();
+    }
+    const int seen = throttled.polls_seen;
+    for (int i = 0; i < 20; ++i) {
+        fake_clock().ms += 1;
+        pc_poll_key();
+    }
+    EXPECT_EQ(throttled.polls_seen, seen + 20);
+    pc_attach(headless_frontend());
+}
+
 TEST_F(PcTest, ScriptDeliversQuietPollsThenKeys) {
     fe().quiet_polls(3);
     fe().type_key(0x1E61);

@@ -7,6 +7,7 @@
 
 #include "dialogue/run_driver.h"
 #include "graphics/graphics_screen.h"
+#include "hardcopy/printer_channel.h"
 #include "platform/headless.h"
 #include "platform/pc.h"
 #include "plots/plot_pause.h"
@@ -22,6 +23,7 @@ namespace tambrix {
 // The records of each layer, in the order they are reset.
 inline void reset_dialogue() { run_state_reset(); }
 inline void reset_plots() { plots_reset(); }
+inline void reset_hardcopy() { hardcopy_reset(); }
 inline void reset_graphics() { graphics_state_reset(); }
 inline void reset_textwin() {
     pick_list_reset();
@@ -65,18 +67,27 @@ protected:
     }
 };
 
-// The plots read the series store, so their layer starts with it.
-class FreshPlots : public FreshGraphics {
+// The printer channel and the dumps, over graphics; the PC's reset brings the memory printer.
+class FreshHardcopy : public FreshGraphics {
 protected:
     void SetUp() override {
-        reset_plots();
-        reset_stats();
+        reset_hardcopy();
         FreshGraphics::SetUp();
     }
 };
 
-// Everything: the run's record, the plots, the series and the generator, graphics, windows,
-// the PC.
+// The plots read the series store, so their layer starts with it.
+class FreshPlots : public FreshHardcopy {
+protected:
+    void SetUp() override {
+        reset_plots();
+        reset_stats();
+        FreshHardcopy::SetUp();
+    }
+};
+
+// Everything: the run's record, the plots, the series and the generator, the printer channel,
+// graphics, windows, the PC.
 class FreshProgram : public FreshPlots {
 protected:
     void SetUp() override {

@@ -1,0 +1,178 @@
+#include "hardcopy/screen_picture.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csetjmp>
+#include <cstring>
+
+#include "graphics/graphics_screen.h"
+#include "hardcopy/printer_channel.h"
+#include "platform/numbered_file.h"
+#include "platform/pc.h"
+#include "platform/print_log.h"
+#include "platform/raster_image.h"
+
+namespace tambrix {
+namespace {
+
+constexpr int16_t vga_mode = 18;
+constexpr std::size_t message_bytes = 200;
+constexpr const char* not_graphics = "the screen is not showing graphics";
+
+[[noreturn]] void on_png_error(png_structp png, png_const_charp message) {
+    auto* text = static_cast<char*>(png_get_error_ptr(png));
+    std::snprintf(text, message_bytes, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void on_png_warning(png_structp, png_const_charp) {}
+
+// libpng leaves this frame by longjmp on an error, so nothing in it has a destructor.
+bool encode_png(std::FILE* out, const uint8_t* pixels, const png_color* palette, char* message) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, message, on_png_error, on_png_warning);
+    if (png == nullptr) {
+        std::snprintf(message, message_bytes, "no memory for the PNG writer");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        std::snprintf(message, message_bytes, "no memory for the PNG writer");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, out);
+    png_set_IHDR(png, info, raster_width, raster_height, 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, palette, 16);
+    // Palette images compress best unfiltered; the screen's long runs of one colour compress
+    // well at a modest level, quickly.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 6);
+    png_write_info(png, info);
+    for (int y = 0; y < raster_height; ++y) {
+        png_write_row(png, pixels + static_cast<std::size_t>(y) * raster_width);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+std::string unwritten(const char* name, int error) {
+    return std::string("cannot write ") + name + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+int16_t write_screen_picture(std::FILE* out, std::string* problem) {
+    if (graphics_state.current_mode != vga_mode) {
+        if (problem) *problem = not_graphics;
+        return prt_mode_not_printable;
+    }
+    const IndexedImage image = raster_image(pc);
+    const Palette colours = raster_palette(pc.video.palette0);
+    std::array<png_color, 16> palette{};
+    for (int i = 0; i < 16; ++i) palette[i] = {colours[i].r, colours[i].g, colours[i].b};
+    char message[message_bytes] = "";
+    errno = 0;
+    if (!encode_png(out, image.pixels.data(), palette.data(), message)) {
+        // A failed write leaves its errno; libpng's own troubles only their message.
+        const int error = errno;
+        if (problem) *problem = error != 0 ? std::strerror(error) : message;
+        return prt_failed;
+    }
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        if (problem) *problem = std::strerror(errno);
+        return prt_failed;
+    }
+    return prt_done;
+}
+
+int16_t write_screen_picture(const char* path, std::string* problem) {
+    if (graphics_state.current_mode != vga_mode) {
+        if (problem) *problem = not_graphics;
+        return prt_mode_not_printable;
+    }
+    std::string temporary = std::string(path) + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        if (problem) *problem = unwritten(path, errno);
+        return prt_failed;
+    }
+    // mkstemp makes the file private; a picture gets the usual permissions.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    std::FILE* out = fdopen(fd, "wb");
+    if (out == nullptr) {
+        const int error = errno;
+        close(fd);
+        unlink(temporary.c_str());
+        if (problem) *problem = unwritten(path, error);
+        return prt_failed;
+    }
+    std::string why;
+    int16_t status = write_screen_picture(out, &why);
+    if (std::fclose(out) != 0 && status == prt_done) {
+        status = prt_failed;
+        why = std::strerror(errno);
+    }
+    if (status == prt_done && std::rename(temporary.c_str(), path) != 0) {
+        status = prt_failed;
+        why = std::strerror(errno);
+    }
+    if (status != prt_done) {
+        unlink(temporary.c_str());
+        if (problem) {
+            *problem =
+                status == prt_failed ? "cannot write " + std::string(path) + ": " + why : why;
+        }
+    }
+    return status;
+}
+
+int16_t save_screen_picture() {
+    if (graphics_state.current_mode != vga_mode) return prt_mode_not_printable;
+    const char* what = "screen picture (PNG)";
+    NumberedFile file = create_numbered_file("tambrix-screen", ".png");
+    if (file.fd < 0) {
+        print_log_add({file.name, what, 0,
+                       "failed: cannot create " + file.name + ": " + std::strerror(file.error)});
+        return prt_failed;
+    }
+    std::FILE* out = fdopen(file.fd, "wb");
+    std::string why;
+    int16_t status = prt_failed;
+    if (out == nullptr) {
+        why = std::strerror(errno);
+        close(file.fd);
+    } else {
+        status = write_screen_picture(out, &why);
+        if (std::fclose(out) != 0 && status == prt_done) {
+            status = prt_failed;
+            why = std::strerror(errno);
+        }
+    }
+    struct stat written {};
+    const uint64_t bytes =
+        stat(file.name.c_str(), &written) == 0 ? static_cast<uint64_t>(written.st_size) : 0;
+    if (status != prt_done) {
+        // A picture cut off half-way is of no use: the file of our own making goes again.
+        unlink(file.name.c_str());
+        print_log_add({file.name, what, bytes, "failed: " + why + " (file removed)"});
+        return status;
+    }
+    print_log_add({file.name, what, bytes, ""});
+    return prt_done;
+}
+
+}  // namespace tambrix
