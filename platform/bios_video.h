@@ -32,6 +32,7 @@ void bios_video_set_palette(uint8_t reg, uint8_t value);  // 1000h
 struct ShownCharacter {
     uint8_t row, col, ch, colour;
     bool blank;  // a glyph with no pixels (a space): it only holds the characters around it apart
+    bool operator==(const ShownCharacter&) const = default;
 };
 // The characters drawn on the graphics screen by 09h and 0Eh that still show there, row by row:
 // every pixel of the glyph still in its colour, and not the whole cell. A pixel of the glyph

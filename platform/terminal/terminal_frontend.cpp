@@ -465,8 +465,9 @@ int terminal_start() {
     // Most terminals open one row short: where the terminal may be asked, it grows once, and
     // every way out puts the old size back.
     const WindowSize before = window_size(fd);
-    if (options.resize_window && probe.replies.version.rfind("tmux", 0) != 0 && before.cols > 0 &&
-        (before.cols < text_cols || before.rows < text_rows)) {
+    const std::string& version = probe.replies.version;
+    if (options.resize_window && version.rfind("tmux", 0) != 0 && version.rfind("kitty", 0) != 0 &&
+        before.cols > 0 && (before.cols < text_cols || before.rows < text_rows)) {
         changes.window_before = before;
         changes.window_grown = {std::max(before.cols, text_cols), std::max(before.rows, text_rows)};
         arm_restore(fd, saved, options.linux_console, changes);

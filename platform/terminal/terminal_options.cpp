@@ -61,8 +61,9 @@ TerminalOptions terminal_options(const char* (*env)(const char* name)) {
     const char* screen = env("STY");
     const bool multiplexer = o.in_tmux || (screen && *screen) || term_name.starts_with("tmux") ||
                              term_name.starts_with("screen");
+    // kitty (0.26) logs "Escape codes to resize text area are not supported" and stays as it is.
     o.resize_window =
-        read_switch(env, "TAMBRIX_RESIZE", true, o) && !multiplexer && !o.linux_console;
+        read_switch(env, "TAMBRIX_RESIZE", true, o) && !multiplexer && !o.linux_console && !kitty;
     if (const char* method = env("TAMBRIX_GRAPHICS"); method && *method) {
         if (const auto m = parse_graphics_method(method)) {
             o.graphics = *m;

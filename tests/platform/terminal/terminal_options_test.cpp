@@ -60,7 +60,7 @@ TEST(TerminalOptions, WindowGrowsOnlyOnATerminalOfItsOwn) {
         bool want;
     };
     for (const Case& c :
-         {Case{{{"TERM", "xterm-256color"}}, true}, Case{{{"TERM", "xterm-kitty"}}, true},
+         {Case{{{"TERM", "xterm-256color"}}, true}, Case{{{"TERM", "xterm-kitty"}}, false},
           Case{{{"TERM", "tmux-256color"}, {"TMUX", "/tmp/tmux-0/d,1,0"}}, false},
           Case{{{"TERM", "screen-256color"}}, false},  // e.g. over ssh from tmux
           Case{{{"TERM", "xterm"}, {"STY", "1234.pts-0.host"}}, false},
