@@ -14,8 +14,8 @@ namespace tambrix {
 
 void PrintTo(const ShownCharacter& c, std::ostream* os);
 void PrintTo(const ShownCharacter& c, std::ostream* os) {
-    *os << "'" << static_cast<char>(c.ch) << "' at " << int(c.row) << "," << int(c.col)
-        << " in " << int(c.colour) << (c.blank ? " (blank)" : "");
+    *os << "'" << static_cast<char>(c.ch) << "' at " << int(c.row) << "," << int(c.col) << " in "
+        << int(c.colour) << (c.blank ? " (blank)" : "");
 }
 
 namespace {
@@ -98,8 +98,7 @@ TEST_F(DrawnText, DrawingOverTheGlyphForgetsIt) {
 // Bit 7 XORs the glyph: the second time takes it away again, and the record with it.
 TEST_F(DrawnText, XorTwiceTakesTheCharacterAway) {
     type(1, 1, "X", 0x8F);
-    EXPECT_EQ(bios_video_drawn_text(pc),
-              (std::vector<ShownCharacter>{{1, 1, 'X', 15, false}}));
+    EXPECT_EQ(bios_video_drawn_text(pc), (std::vector<ShownCharacter>{{1, 1, 'X', 15, false}}));
     type(1, 1, "X", 0x8F);
     EXPECT_TRUE(bios_video_drawn_text(pc).empty());
 }
