@@ -7,6 +7,8 @@ set -u
 PROG=${1:?usage: $0 tambrix}
 command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
 export LC_ALL=C.UTF-8  # characters, not bytes, for the row checks
+# The terminal's own 16 colours, whatever the terminal running the tests has.
+unset COLORTERM TAMBRIX_TRUECOLOR
 
 W=$(mktemp -d)
 T="tmux -L tambrix-run-$$ -f /dev/null"
