@@ -112,6 +112,8 @@ wait_for typed "Do you wish to view a Lack-of-Fit vs. Weight Plot ? [Y|n] : " ||
 $T send-keys -t typed Enter
 wait_until '[ "$(blocks typed)" -gt 100 ]' || fail "typed: the plot shows as cell graphics ($(blocks typed))"
 check "typed: nothing of the window over the plot" '! screen typed | grep -q "Least Squares Modeling"'
+check "typed: the plot's title reads as text" \
+    'screen typed | grep -qF "Residual Sum-of-Squares Lack-of-Fit Plot..."'
 $T send-keys -t typed Space
 wait_for typed "Do you wish to view the Original Data and EWMA Plot ? [Y|n] : " || fail "typed: the second offer"
 check "typed: the modelling window is back" \
