@@ -74,20 +74,21 @@ BENCHMARK_F(PlotScreen, KittyFrame)(benchmark::State& state) {
     std::string out;
     for (auto _ : state) {
         out.clear();
-        kitty_encode(raster_image(pc), raster_palette(pc.video.palette0), out);
+        kitty_encode(raster_image(pc), raster_palette(pc.video.palette0), {74, 25}, out);
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["bytes"] = static_cast<double>(out.size());
 }
 
-// A whole quadrant-cell frame on 80 x 25 (every cell sent).
+// A whole quadrant-cell frame on 80 x 25 (every cell sent), the drawn text included.
 BENCHMARK_F(PlotScreen, QuadrantCellFrame)(benchmark::State& state) {
     CellGraphics cells;
     std::string out;
     for (auto _ : state) {
         out.clear();
         cells.invalidate();
-        cells.render(raster_image(pc), raster_palette(pc.video.palette0), 80, 25, {}, out);
+        cells.render(raster_image(pc), raster_palette(pc.video.palette0), 80, 25, {},
+                     bios_video_drawn_text(pc), out);
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["bytes"] = static_cast<double>(out.size());

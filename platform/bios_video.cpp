@@ -17,9 +17,6 @@ void put_cell(int offset, uint8_t ch, uint8_t attr) {
     pc.text_memory[offset + 1] = attr;
 }
 
-// Mode 18 shows 30 rows of 80 character cells of 8 x 16 pixels.
-constexpr int graphics_text_rows = raster_height / 16;
-
 // Draws a glyph into its cell of the raster as the BIOS does in the planar modes: the glyph's
 // pixels take the colour, or are XORed with it when bit 7 is set; the others keep what they held.
 void draw_glyph(int row, int col, uint8_t ch, uint8_t colour) {
@@ -39,6 +36,7 @@ void draw_glyph(int row, int col, uint8_t ch, uint8_t colour) {
             }
         }
     }
+    pc.drawn_text[row * text_cols + col] = {ch, static_cast<uint8_t>(colour & 0x0F), true};
     pc_raster_touched();
 }
 
@@ -49,6 +47,8 @@ void scroll_raster_up() {
         std::copy(plane.begin() + row_bytes, plane.end(), plane.begin());
         std::fill(plane.end() - row_bytes, plane.end(), 0);
     }
+    std::copy(pc.drawn_text.begin() + text_cols, pc.drawn_text.end(), pc.drawn_text.begin());
+    std::fill(pc.drawn_text.end() - text_cols, pc.drawn_text.end(), DrawnCharacter{});
     pc_raster_touched();
 }
 
@@ -118,6 +118,7 @@ void bios_video_set_mode(uint8_t mode_byte) {
             pc.text_memory = blank_text_memory();
         } else {
             for (auto& plane : pc.planes) plane.fill(0);
+            pc.drawn_text.fill(DrawnCharacter{});
         }
     }
     pc_raster_touched();
@@ -198,6 +199,39 @@ void bios_video_teletype(uint8_t ch, uint8_t colour) {
             bios_video_scroll(false, 1, attr, 0, 0, text_rows - 1,
                               static_cast<uint8_t>(pc.video.columns - 1));
         });
+}
+
+std::vector<ShownCharacter> bios_video_drawn_text(const PcState& state) {
+    std::vector<ShownCharacter> shown;
+    const std::array<Glyph, 256>& font = font_8x16();
+    for (int row = 0; row < graphics_text_rows; ++row) {
+        for (int col = 0; col < text_cols; ++col) {
+            const DrawnCharacter& d = state.drawn_text[row * text_cols + col];
+            if (!d.drawn) continue;
+            // Still there: every pixel of the glyph in the character's colour, and some other
+            // pixel of the cell not, or nothing tells the character from its surroundings.
+            bool glyph_intact = true;
+            bool cell_differs = false;
+            int offset = row * 16 * raster_row_bytes + col;
+            for (int line = 0; line < 16 && glyph_intact; ++line, offset += raster_row_bytes) {
+                const uint8_t bits = font[d.ch][line];
+                uint8_t differs = 0;  // pixels of this line not in the colour
+                for (int p = 0; p < raster_planes; ++p) {
+                    const uint8_t b = state.planes[p][offset];
+                    differs |= (d.colour >> p & 1) ? static_cast<uint8_t>(~b) : b;
+                }
+                if (differs & bits) glyph_intact = false;
+                if (differs & ~bits) cell_differs = true;
+            }
+            const bool blank = std::all_of(font[d.ch].begin(), font[d.ch].end(),
+                                           [](uint8_t bits) { return bits == 0; });
+            if (blank || (glyph_intact && cell_differs)) {
+                shown.push_back(
+                    {static_cast<uint8_t>(row), static_cast<uint8_t>(col), d.ch, d.colour, blank});
+            }
+        }
+    }
+    return shown;
 }
 
 VideoModeInfo bios_video_get_mode() {

@@ -1,6 +1,9 @@
 #pragma once
 // Video BIOS services (interrupt 10h) as typed calls; sys_interrupt unpacks registers into them.
 #include <cstdint>
+#include <vector>
+
+#include "platform/pc.h"
 
 namespace tambrix {
 
@@ -24,6 +27,17 @@ struct VideoModeInfo {
 };
 VideoModeInfo bios_video_get_mode();                      // 0Fh
 void bios_video_set_palette(uint8_t reg, uint8_t value);  // 1000h
+
+// A character of the graphics screen at its text cell (row 0-29, column 0-79).
+struct ShownCharacter {
+    uint8_t row, col, ch, colour;
+    bool blank;  // a glyph with no pixels (a space): it only holds the characters around it apart
+    bool operator==(const ShownCharacter&) const = default;
+};
+// The characters drawn on the graphics screen by 09h and 0Eh that still show there, row by row:
+// every pixel of the glyph still in its colour, and not the whole cell. A pixel of the glyph
+// drawn over forgets the character. Blanks are kept while nothing else replaced them.
+std::vector<ShownCharacter> bios_video_drawn_text(const PcState& state);
 
 // Byte offset of a cell of a text page in video memory.
 inline int text_offset(int page, int row, int col) { return (row * 80 + col) * 2 + page * 4096; }

@@ -15,6 +15,7 @@ constexpr int raster_height = 480;
 constexpr int raster_row_bytes = raster_width / 8;
 constexpr int raster_plane_bytes = raster_row_bytes * raster_height;
 constexpr int raster_planes = 4;
+constexpr int graphics_text_rows = raster_height / 16;  // mode 18: 30 rows of 8 x 16 cells
 constexpr int key_queue_size = 256;
 
 constexpr uint8_t video_mode_text = 3;
@@ -52,6 +53,15 @@ struct PrinterState {
     bool failed = false;    // the sink refused a byte of this print: status says I/O error
 };
 
+// A character the BIOS drew into a text cell of the graphics screen (teletype or service 09h),
+// kept so that a front end which cannot show the pixels can show the character instead.
+struct DrawnCharacter {
+    uint8_t ch = 0;
+    uint8_t colour = 0;  // 0-15; bit 7 of the BIOS colour (XOR) is not kept
+    bool drawn = false;
+    bool operator==(const DrawnCharacter&) const = default;
+};
+
 constexpr std::array<uint8_t, text_memory_bytes> blank_text_memory() {
     std::array<uint8_t, text_memory_bytes> mem{};
     for (int i = 0; i < text_memory_bytes; i += 2) {
@@ -67,6 +77,9 @@ struct PcState {
     // Plane p holds bit p of every pixel's colour; the leftmost pixel is the byte's top bit.
     std::array<std::array<uint8_t, raster_plane_bytes>, raster_planes> planes{};
     uint32_t raster_version = 0;  // bumped by every raster write, so a front end can skip a frame
+    // The last character drawn in each text cell of the raster, row by row; cleared with the
+    // raster by a mode set.
+    std::array<DrawnCharacter, graphics_text_rows * text_cols> drawn_text{};
     KeyQueue keys{};
     SpeakerState speaker{};
     PrinterState printer{};

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "platform/cp437.h"
+#include "platform/font.h"
 #include "platform/terminal/ansi_text.h"
 
 namespace tambrix {
@@ -148,8 +150,73 @@ void CellGraphics::set_colours(const GraphicCell& cell, std::string& out) {
     out += 'm';
 }
 
+std::vector<PlacedCharacter> place_drawn_text(const std::vector<ShownCharacter>& text,
+                                              CellArea area) {
+    std::vector<PlacedCharacter> placed;
+    if (area.cols <= 0 || area.rows <= 0) return placed;
+    int text_row = -1;  // the text row being placed, and the area's row it went to
+    int row = -1;
+    int last_col = -2;  // the last cell the line before took in that row
+    for (std::size_t i = 0; i < text.size();) {
+        // One line: neighbouring cells of one text row, blanks at both ends left out.
+        std::size_t end = i + 1;
+        while (end < text.size() && text[end].row == text[i].row &&
+               text[end].col == text[end - 1].col + 1) {
+            ++end;
+        }
+        std::size_t first = i, last = end;
+        i = end;
+        while (first < last && text[first].blank) ++first;
+        while (last > first && text[last - 1].blank) --last;
+        if (first == last) continue;
+
+        if (text[first].row != text_row) {
+            text_row = text[first].row;
+            int nearest = (text_row * 16 + 8) * area.rows / raster_height;
+            if (nearest <= row) nearest = std::min(row + 1, area.rows - 1);
+            if (nearest != row) last_col = -2;
+            row = nearest;
+        }
+        const int n = static_cast<int>(last - first);
+        const double centre_px = text[first].col * 8 + n * 4;
+        int start = static_cast<int>(std::lround(centre_px * area.cols / raster_width - n / 2.0));
+        start = std::max(std::min(start, area.cols - n), std::max(last_col + 2, 0));
+        for (int k = 0; k < n && start + k < area.cols; ++k) {
+            const ShownCharacter& ch = text[first + static_cast<std::size_t>(k)];
+            placed.push_back({row, start + k, ch.ch, ch.colour});
+        }
+        last_col = start + n - 1;
+    }
+    return placed;
+}
+
+void erase_drawn_text(IndexedImage& image, const std::vector<ShownCharacter>& text) {
+    const std::array<Glyph, 256>& font = font_8x16();
+    for (const ShownCharacter& ch : text) {
+        if (ch.blank) continue;
+        const int x0 = ch.col * 8, y0 = ch.row * 16;
+        if (x0 + 8 > image.width || y0 + 16 > image.height) continue;
+        const Glyph& glyph = font[ch.ch];
+        std::array<int, 16> counts{};
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                if (!(glyph[y] & (0x80 >> x))) ++counts[image.at(x0 + x, y0 + y) & 15];
+            }
+        }
+        const auto under =
+            static_cast<uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+        for (int y = 0; y < 16; ++y) {
+            uint8_t* row = &image.pixels[static_cast<std::size_t>(y0 + y) * image.width + x0];
+            for (int x = 0; x < 8; ++x) {
+                if (glyph[y] & (0x80 >> x)) row[x] = under;
+            }
+        }
+    }
+}
+
 void CellGraphics::render(const IndexedImage& raster, const Palette& palette, int cols, int rows,
-                          PixelSize cell_px, std::string& out) {
+                          PixelSize cell_px, const std::vector<ShownCharacter>& text,
+                          std::string& out) {
     std::array<uint8_t, 16> shown{};
     for (int c = 0; c < 16; ++c) shown[c] = static_cast<uint8_t>(c);
     shown[0] = static_cast<uint8_t>(nearest_ega_colour(palette[0]));
@@ -163,13 +230,34 @@ void CellGraphics::render(const IndexedImage& raster, const Palette& palette, in
         shown_ = shown;
         palette_ = palette;
     }
-    const std::vector<GraphicCell> cells =
-        graphic_cells(raster, options_, area.cols, area.rows, shown);
+    std::vector<GraphicCell> cells;
+    if (text.empty()) {
+        cells = graphic_cells(raster, options_, area.cols, area.rows, shown);
+    } else {
+        IndexedImage picture = raster;
+        erase_drawn_text(picture, text);
+        cells = graphic_cells(picture, options_, area.cols, area.rows, shown);
+        for (const PlacedCharacter& p : place_drawn_text(text, area)) {
+            GraphicCell& cell = cells[static_cast<std::size_t>(p.row) * area.cols + p.col];
+            // The character on whichever of the cell's colours is not its own.
+            uint8_t paper = 0;
+            if (cell.paper != p.colour) {
+                paper = cell.paper;
+            } else if (cell.glyph != U' ' && cell.ink != p.colour) {
+                paper = cell.ink;
+            }
+            cell = {cp437_to_unicode[p.ch], p.colour, paper, true};
+        }
+    }
+    const int top = (rows - area.rows) / 2;
+    const int left = (cols - area.cols) / 2;
     const bool full = !valid_;
     if (full) {
-        // SGR 0 first, so the area beside the picture is cleared to the terminal's own background.
-        out += "\x1b[0m\x1b[?25l\x1b[2J";
+        // The whole terminal in colour 0 first, so the picture has no frame of another colour.
+        out += "\x1b[0m\x1b[?25l";
         ink_ = paper_ = -1;
+        set_colours(GraphicCell{}, out);
+        out += "\x1b[2J";
         row_ = col_ = -1;
         shadow_.assign(cells.size(), GraphicCell{});
     }
@@ -177,12 +265,15 @@ void CellGraphics::render(const IndexedImage& raster, const Palette& palette, in
         for (int c = 0; c < area.cols; ++c) {
             const std::size_t i = static_cast<std::size_t>(r) * area.cols + c;
             if (!full && shadow_[i] == cells[i]) continue;
-            if (row_ != r || col_ != c) append_cup(out, r, c);
+            if (row_ != top + r || col_ != left + c) append_cup(out, top + r, left + c);
             set_colours(cells[i], out);
             append_utf8(out, cells[i].glyph);
             shadow_[i] = cells[i];
-            row_ = r;
-            col_ = c + 1 < cols ? c + 1 : -1;  // at the right margin the cursor is not a place
+            row_ = top + r;
+            // At the right margin the cursor is not a place; after a character that a terminal
+            // may draw wide, neither is the next cell.
+            const bool may_be_wide = cells[i].text && cells[i].glyph >= 0x80;
+            col_ = left + c + 1 < cols && !may_be_wide ? left + c + 1 : -1;
         }
     }
     valid_ = true;

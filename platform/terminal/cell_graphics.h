@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios_video.h"
 #include "platform/terminal/raster_scaler.h"
 
 namespace tambrix {
@@ -33,6 +34,7 @@ struct GraphicCell {
     char32_t glyph = U' ';
     uint8_t ink = 0;
     uint8_t paper = 0;
+    bool text = false;  // a character of drawn text, not a piece of the picture
     bool operator==(const GraphicCell&) const = default;
 };
 
@@ -53,15 +55,36 @@ CellArea cell_area(int cols, int rows, PixelSize cell_px);
 std::vector<GraphicCell> graphic_cells(const IndexedImage& image, const CellOptions& options,
                                        int cols, int rows, const std::array<uint8_t, 16>& shown);
 
+// A character of drawn text at its cell of the picture's area.
+struct PlacedCharacter {
+    int row = 0, col = 0;
+    uint8_t ch = 0, colour = 0;
+    bool operator==(const PlacedCharacter&) const = default;
+};
+
+// Where drawn text shows in an area of cols x rows cells. A line is a run of characters in
+// neighbouring cells of one text row, without the blanks at its ends (blanks inside it stay, so
+// the picture does not show between its words). It goes to the area's row
+// nearest its text row, or the next row down when a line above took that one, centred where its
+// pixels were, and whole: no closer than one cell to the line before it, moved in from the right
+// edge, and cut only where the area is narrower than the line.
+std::vector<PlacedCharacter> place_drawn_text(const std::vector<ShownCharacter>& text,
+                                              CellArea area);
+
+// Paints the glyphs of drawn text out of the image, each pixel in its cell's commonest other
+// colour: the shown characters replace them, and their blocks would only blur the picture.
+void erase_drawn_text(IndexedImage& image, const std::vector<ShownCharacter>& text);
+
 class CellGraphics {
 public:
     explicit CellGraphics(CellOptions options = {}) : options_(options) {}
 
-    // The next render clears the terminal and sends every cell.
+    // The next render paints the terminal and sends every cell.
     void invalidate() { valid_ = false; }
-    // Appends what turns a cols x rows terminal into the raster, from the top-left corner.
+    // Appends what turns a cols x rows terminal into the raster, in the largest 4:3 block of
+    // cells, centred, the rest in colour 0; the drawn text shows as characters over it.
     void render(const IndexedImage& raster, const Palette& palette, int cols, int rows,
-                PixelSize cell_px, std::string& out);
+                PixelSize cell_px, const std::vector<ShownCharacter>& text, std::string& out);
 
     const CellOptions& options() const { return options_; }
 

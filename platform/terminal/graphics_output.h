@@ -21,6 +21,14 @@ struct TerminalSize {
     PixelSize area{};  // the text area in pixels; 0 x 0 when nobody said
 };
 
+// Where a bitmap goes: its size, its top-left cell, and for kitty the block of cells it fills.
+struct BitmapPlacement {
+    PixelSize image{};
+    int row = 0, col = 0;
+    CellArea cells{};  // 0 x 0: shown pixel for pixel (sixel)
+    bool operator==(const BitmapPlacement&) const = default;
+};
+
 class GraphicsOutput {
 public:
     // sixel_limit: the largest sixel image the terminal takes (XTSMGRAPHICS), 0 x 0 if unknown.
@@ -42,14 +50,20 @@ public:
 
     // The size the bitmap gets in a pixel area of `rows` rows (unknown area: 8 x 16 cells).
     PixelSize bitmap_size_for(const TerminalSize& size) const;
+    // Sixel: that size, centred in the cells above the bottom row. Kitty: the largest 4:3 block
+    // of cells, centred, which kitty scales the picture to; the picture is sent smaller than the
+    // raster only where the block has fewer pixels, scaled here so one-pixel lines stay.
+    BitmapPlacement bitmap_placement(const TerminalSize& size) const;
 
 private:
     void frame(const PcState& state, const TerminalSize& size, std::string& out);
 
     GraphicsMethod method_;
+    RenderOptions render_;
     CellGraphics cells_;
     PixelSize sixel_limit_;
     bool dirty_ = true;
+    int surround_palette0_ = -1;  // palette register 0 when the terminal was last painted
     bool showing_ = false;
     bool sent_any_ = false;
     uint32_t sent_version_ = 0;

@@ -26,7 +26,8 @@ void base64_append(const uint8_t* data, std::size_t length, std::string& out) {
     }
 }
 
-void kitty_encode(const IndexedImage& image, const Palette& palette, std::string& out) {
+void kitty_encode(const IndexedImage& image, const Palette& palette, CellArea cells,
+                  std::string& out) {
     std::vector<uint8_t> rgb(image.pixels.size() * 3);
     for (std::size_t i = 0; i < image.pixels.size(); ++i) {
         const Rgb& c = palette[image.pixels[i] & 15];
@@ -52,8 +53,11 @@ void kitty_encode(const IndexedImage& image, const Palette& palette, std::string
         out += "\x1b_G";
         if (first) {
             out += "a=T,f=24,o=z,s=" + std::to_string(image.width) +
-                   ",v=" + std::to_string(image.height) + ",i=" + std::to_string(kitty_image_id) +
-                   ",q=2,C=1,";
+                   ",v=" + std::to_string(image.height);
+            if (cells.cols > 0 && cells.rows > 0) {
+                out += ",c=" + std::to_string(cells.cols) + ",r=" + std::to_string(cells.rows);
+            }
+            out += ",i=" + std::to_string(kitty_image_id) + ",q=2,C=1,";
         }
         out += more ? "m=1;" : "m=0;";
         out.append(encoded, at, kitty_chunk_bytes);

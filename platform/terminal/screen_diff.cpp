@@ -1,5 +1,6 @@
 #include "platform/terminal/screen_diff.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -85,9 +86,10 @@ void append_colour(std::string& out, int pc_colour, bool background, bool trueco
 bool cp437_glyph_may_be_wide(uint8_t byte) { return wide_glyphs[byte >> 4][byte & 0x0F] == 'w'; }
 
 std::string too_small_message(int cols, int rows) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "The terminal is %dx%d; this program needs %dx%d. Enlarge it.",
-                  cols, rows, text_cols, text_rows);
+    char buf[128];
+    std::snprintf(buf, sizeof buf,
+                  "The terminal is %dx%d; this program needs %dx%d. Enlarge it to %dx%d.", cols,
+                  rows, text_cols, text_rows, std::max(cols, text_cols), std::max(rows, text_rows));
     return buf;
 }
 

@@ -20,7 +20,8 @@ struct RenderOptions {
 // cannot be trusted.
 bool cp437_glyph_may_be_wide(uint8_t byte);
 
-// The too-small notice, e.g. "The terminal is 70x20; this program needs 80x25. Enlarge it."
+// The too-small notice with the size to set, keeping what is already large enough, e.g.
+// "The terminal is 70x20; this program needs 80x25. Enlarge it to 80x25."
 std::string too_small_message(int cols, int rows);
 
 class ScreenDiff {

@@ -31,14 +31,50 @@ namespace tambrix {
 namespace {
 
 constexpr uint16_t key_ctrl_l = 0x260C;
-constexpr int bell_interval_ms = 200;  // a run of short tones rings once, not as a buzz
-constexpr int idle_read_ms = 100;      // read_keys after stop: no terminal, just let time pass
+constexpr int bell_interval_ms = 200;     // a run of short tones rings once, not as a buzz
+constexpr int idle_read_ms = 100;         // read_keys after stop: no terminal, just let time pass
+constexpr int window_grow_wait_ms = 500;  // how long a window asked to grow is given to do it
+
+// Arms the restore routine with no handler able to run half-way through.
+void arm_restore(int fd, const termios& saved, bool linux_console, const TerminalChanges& changes) {
+    sigset_t all, previous;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
+    tty_restore_arm(fd, saved, linux_console, changes);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+WindowSize window_size(int fd) {
+    winsize ws{};
+    if (ioctl(fd, TIOCGWINSZ, &ws) != 0) return {};
+    return {ws.ws_col, ws.ws_row};
+}
+
+// Waits up to timeout_ms for the window to reach `want`; a SIGWINCH wakes the wait early.
+bool wait_for_window(int fd, WindowSize want, int timeout_ms) {
+    const uint64_t deadline = monotonic_clock().now_ms() + static_cast<uint64_t>(timeout_ms);
+    for (;;) {
+        const WindowSize now = window_size(fd);
+        if (now.cols >= want.cols && now.rows >= want.rows) return true;
+        const uint64_t t = monotonic_clock().now_ms();
+        if (t >= deadline) return false;
+        pollfd p{signal_wake_fd(), POLLIN, 0};
+        // The signal may come before the poll: look again every few tens of milliseconds.
+        if (poll(&p, 1, static_cast<int>(std::min<uint64_t>(deadline - t, 50))) > 0) {
+            drain_signal_wake_fd();
+        }
+    }
+}
 
 class TerminalFrontend final : public Frontend {
 public:
     TerminalFrontend(int fd, const TerminalOptions& options, FILE* keylog, GraphicsMethod method,
-                     const ProbeOutcome& probe)
+                     const ProbeOutcome& probe, const termios& saved,
+                     const TerminalChanges& changes)
         : fd_(fd),
+          saved_(saved),
+          linux_console_(options.linux_console),
+          changes_(changes),
           decoder_(options.decoder),
           diff_(options.render),
           graphics_(method, options.render,
@@ -48,6 +84,12 @@ public:
         start_ms_ = decoder_time_ms_ = now();
         update_size();
         log_graphics();
+        if (changes_.window_grown.cols > 0 && keylog_) {
+            std::fprintf(keylog_, "%6llu window grown from %dx%d to %dx%d\n",
+                         static_cast<unsigned long long>(now() - start_ms_),
+                         changes_.window_before.cols, changes_.window_before.rows,
+                         changes_.window_grown.cols, changes_.window_grown.rows);
+        }
         // Keys typed while the terminal was being asked what it can do.
         if (!probe.input.empty()) deliver(decoder_.feed(probe.input));
     }
@@ -140,6 +182,14 @@ private:
     void resized() {
         update_size();
         log_size();
+        // A size the program did not ask for is the person's choice: the way out keeps it.
+        const WindowSize now{cols_, rows_};
+        if (changes_.window_grown.cols > 0 && now != changes_.window_grown &&
+            now != changes_.window_before) {
+            changes_.window_before = changes_.window_grown = {};
+            arm_restore(fd_, saved_, linux_console_, changes_);
+            log("window size is the person's now\n");
+        }
         invalidate();
         notice_shown_ = false;
         redraw_due_ = true;
@@ -257,6 +307,9 @@ private:
     }
 
     int fd_;
+    termios saved_;
+    bool linux_console_;
+    TerminalChanges changes_;
     InputDecoder decoder_;
     ScreenDiff diff_;
     GraphicsOutput graphics_;
@@ -407,17 +460,31 @@ int terminal_start() {
     ProbeOutcome probe;
     if (graphics_query_wanted(graphics_env)) probe = graphics_probe(fd);
     const GraphicsMethod method = choose_graphics_method(graphics_env, probe.replies);
+    TerminalChanges changes;
     if (method == GraphicsMethod::kitty) {
-        // Every way out now deletes the image as well.
-        sigset_t all, previous;
-        sigfillset(&all);
-        sigprocmask(SIG_BLOCK, &all, &previous);
-        tty_restore_arm(fd, saved, options.linux_console, true);
-        sigprocmask(SIG_SETMASK, &previous, nullptr);
+        changes.kitty_images = true;  // every way out now deletes the image as well
+        arm_restore(fd, saved, options.linux_console, changes);
+    }
+    // Most terminals open one row short: where the terminal may be asked, it grows once, and
+    // every way out puts the old size back.
+    const WindowSize before = window_size(fd);
+    const std::string& version = probe.replies.version;
+    if (options.resize_window && version.rfind("tmux", 0) != 0 && version.rfind("kitty", 0) != 0 &&
+        before.cols > 0 && (before.cols < text_cols || before.rows < text_rows)) {
+        changes.window_before = before;
+        changes.window_grown = {std::max(before.cols, text_cols), std::max(before.rows, text_rows)};
+        arm_restore(fd, saved, options.linux_console, changes);
+        const std::string ask = window_size_request(changes.window_grown);
+        [[maybe_unused]] const ssize_t w = ::write(fd, ask.data(), ask.size());
+        if (!wait_for_window(fd, changes.window_grown, window_grow_wait_ms)) {
+            // Refused or ignored: nothing to put back.
+            changes.window_before = changes.window_grown = {};
+            arm_restore(fd, saved, options.linux_console, changes);
+        }
     }
 
     session.fd = fd;
-    session.frontend.emplace(fd, options, keylog, method, probe);
+    session.frontend.emplace(fd, options, keylog, method, probe, saved, changes);
     session.started = true;
     pc_attach(*session.frontend);
     pc_attach_clock(monotonic_clock());

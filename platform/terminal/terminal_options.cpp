@@ -50,17 +50,20 @@ TerminalOptions terminal_options(const char* (*env)(const char* name)) {
     const bool kitty = term_name == "xterm-kitty";
     o.render.bright_background = read_switch(env, "TAMBRIX_BRIGHT_BACKGROUND", kitty, o);
 
-    if (read_switch(env, "TAMBRIX_TRUECOLOR", false, o)) {
-        const char* ct = env("COLORTERM");
-        const std::string_view colorterm = ct ? ct : "";
-        if (colorterm == "truecolor" || colorterm == "24bit") {
-            o.render.truecolor = true;
-        } else {
-            o.warnings.push_back("TAMBRIX_TRUECOLOR=1 ignored: COLORTERM does not say truecolor");
-        }
-    }
+    // The PC's own colours wherever the terminal says it can show them; =1 insists (COLORTERM
+    // does not survive ssh or sudo), =0 keeps the terminal's palette.
+    const char* ct = env("COLORTERM");
+    const std::string_view colorterm = ct ? ct : "";
+    o.render.truecolor =
+        read_switch(env, "TAMBRIX_TRUECOLOR", colorterm == "truecolor" || colorterm == "24bit", o);
 
     if (const char* tmux = env("TMUX"); tmux && *tmux) o.in_tmux = true;
+    const char* screen = env("STY");
+    const bool multiplexer = o.in_tmux || (screen && *screen) || term_name.starts_with("tmux") ||
+                             term_name.starts_with("screen");
+    // kitty (0.26) logs "Escape codes to resize text area are not supported" and stays as it is.
+    o.resize_window =
+        read_switch(env, "TAMBRIX_RESIZE", true, o) && !multiplexer && !o.linux_console && !kitty;
     if (const char* method = env("TAMBRIX_GRAPHICS"); method && *method) {
         if (const auto m = parse_graphics_method(method)) {
             o.graphics = *m;

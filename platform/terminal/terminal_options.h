@@ -13,7 +13,11 @@ struct TerminalOptions {
     DecoderOptions decoder{};
     RenderOptions render{};
     bool linux_console = false;
-    bool in_tmux = false;                            // TMUX is set
+    bool in_tmux = false;  // TMUX is set
+    // The terminal may be asked to grow its window to 80 x 25: not the Linux console or kitty,
+    // which cannot, not inside tmux or screen (TMUX, STY, or a TERM of theirs), not with
+    // TAMBRIX_RESIZE=0.
+    bool resize_window = true;
     GraphicsMethod graphics = GraphicsMethod::none;  // TAMBRIX_GRAPHICS: the method, forced
     std::string keylog_path;            // TAMBRIX_KEYLOG: where to log input bytes and keys
     std::vector<std::string> warnings;  // settings that were ignored, and why

@@ -64,31 +64,42 @@ termios raw_termios(const termios& saved) {
     return t;
 }
 
-std::string enter_sequence(bool linux_console) {
+std::string window_size_request(WindowSize size) {
+    return "\x1b[8;" + std::to_string(size.rows) + ";" + std::to_string(size.cols) + "t";
+}
+
+std::string enter_sequence(bool linux_console, const TerminalChanges& changes) {
     // 1049: alternate screen; 1036: Alt sends ESC in xterm; 25: cursor hidden until a frame
     // shows it; 7: no autowrap, so a glyph drawn wide in the last column cannot scroll.
     if (linux_console) return "\x1b[?25l\x1b[?7l";
-    return "\x1b[?1049h\x1b[?1036h\x1b[?25l\x1b[?7l";
+    std::string s = "\x1b[?1049h\x1b[?1036h\x1b[?25l\x1b[?7l";
+    if (changes.window_grown.cols > 0) s += window_size_request(changes.window_grown);
+    return s;
 }
 
-std::string restore_sequence(bool linux_console, bool kitty_images) {
+std::string restore_sequence(bool linux_console, const TerminalChanges& changes) {
     // CAN and ST first: they end any escape sequence or DCS string a signal cut in half.
     std::string s = "\x18\x1b\\\x1b[0m";
     s += linux_console ? "\x1b[?0c" : "\x1b[0 q";
     s += "\x1b[?25h\x1b[?7h";
-    if (kitty_images) s += kitty_delete();
+    if (changes.kitty_images) s += kitty_delete();
     s += linux_console ? "\x1b[H\x1b[2J" : "\x1b[?1036l\x1b[?1049l";
+    // The main screen is back before the window shrinks, so its lines are the ones kept.
+    if (!linux_console && changes.window_before.cols > 0) {
+        s += window_size_request(changes.window_before);
+    }
     return s;
 }
 
-void tty_restore_arm(int fd, const termios& saved, bool linux_console, bool kitty_images) {
+void tty_restore_arm(int fd, const termios& saved, bool linux_console,
+                     const TerminalChanges& changes) {
     restore_state.fd = fd;
     restore_state.saved = saved;
     restore_state.raw = raw_termios(saved);
     copy_bytes(restore_state.restore_bytes, sizeof restore_state.restore_bytes,
-               restore_state.restore_length, restore_sequence(linux_console, kitty_images));
+               restore_state.restore_length, restore_sequence(linux_console, changes));
     copy_bytes(restore_state.enter_bytes, sizeof restore_state.enter_bytes,
-               restore_state.enter_length, enter_sequence(linux_console));
+               restore_state.enter_length, enter_sequence(linux_console, changes));
     changed = 1;
 }
 

@@ -7,6 +7,8 @@ set -u
 PROG=${1:?usage: $0 tambrix}
 command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
 export LC_ALL=C.UTF-8  # characters, not bytes, for the row checks
+# The terminal's own 16 colours, whatever the terminal running the tests has.
+unset COLORTERM TAMBRIX_TRUECOLOR
 
 W=$(mktemp -d)
 T="tmux -L tambrix-run-$$ -f /dev/null"
@@ -110,6 +112,8 @@ wait_for typed "Do you wish to view a Lack-of-Fit vs. Weight Plot ? [Y|n] : " ||
 $T send-keys -t typed Enter
 wait_until '[ "$(blocks typed)" -gt 100 ]' || fail "typed: the plot shows as cell graphics ($(blocks typed))"
 check "typed: nothing of the window over the plot" '! screen typed | grep -q "Least Squares Modeling"'
+check "typed: the plot's title reads as text" \
+    'screen typed | grep -qF "Residual Sum-of-Squares Lack-of-Fit Plot..."'
 $T send-keys -t typed Space
 wait_for typed "Do you wish to view the Original Data and EWMA Plot ? [Y|n] : " || fail "typed: the second offer"
 check "typed: the modelling window is back" \

@@ -6,6 +6,8 @@ set -u
 PROG=${1:?usage: $0 frontend_driver job_control}
 JOB=${2:?usage: $0 frontend_driver job_control}
 command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
+# The terminal's own 16 colours, whatever the terminal running the tests has.
+unset COLORTERM TAMBRIX_TRUECOLOR
 
 W=$(mktemp -d)
 T="tmux -L tambrix-fe-$$ -f /dev/null"
@@ -132,7 +134,7 @@ wait_for $s "interrupts: 2" && pass || fail "$s: Ctrl-C reaches take_interrupt"
 before=$(screen $s | grep -v "interrupts:")
 
 $T resize-window -t $s -x 70 -y 20
-wait_for $s "The terminal is 70x20; this program needs 80x25. Enlarge it." && pass || fail "$s: the too-small notice"
+wait_for $s "The terminal is 70x20; this program needs 80x25. Enlarge it to 80x25." && pass || fail "$s: the too-small notice"
 check "$s: the notice is the only text on the screen" '[ "$(screen $s | grep -c .)" = 1 ]'
 key $s z
 key $s C-c
@@ -173,6 +175,15 @@ expect_restored redirect 0
 check "redirect: stdout text is in the file" 'grep -q "held: written to stdout" "$W/redirect.out"'
 check "redirect: stdout text is not on the screen" '! screen redirect | grep -q "held: written to stdout"'
 check "redirect: held stderr is written to the main screen" 'screen redirect | grep -q "held: written to stderr"'
+
+# --- One row short, as most terminals open: inside tmux the window is never asked to grow, and
+# the notice says which size to set. Started late, so the first bytes are caught.
+$T new-session -d -s short -x 80 -y 24 "sleep 0.3; exec '$PROG'"
+$T pipe-pane -o -t short "cat >> '$W/short.bytes'"
+wait_for short "The terminal is 80x24; this program needs 80x25. Enlarge it to 80x25." && pass || fail "short: the notice names the size"
+check "short: no window-size request inside tmux" '! grep -qF $'"'"'\e[8;'"'"' "$W/short.bytes"'
+check "short: the pane is still 80x24" '[ "$($T display -p -t short "#{pane_width}x#{pane_height}")" = 80x24 ]'
+$T kill-session -t short
 
 # --- Input EOF with SIGHUP ignored still ends the driver as a hangup, terminal restored.
 $T new-session -d -s eof -x 80 -y 25 "trap '' HUP; '$JOB' '$W/stopped.eof' '$PROG' '$W/pid.eof'; echo exit=\$? > '$W/after.eof'; sleep 60"

@@ -6,6 +6,8 @@
 set -u
 PROG=${1:?usage: $0 frontend_driver}
 command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
+# The terminal's own 16 colours, whatever the terminal running the tests has.
+unset COLORTERM TAMBRIX_TRUECOLOR
 export LC_ALL=C.UTF-8  # characters, not bytes, for the column checks
 
 W=$(mktemp -d)
@@ -48,9 +50,17 @@ key $s G
 wait_until '[ "$(blocks $s)" -gt 100 ]' && pass || fail "$s: the plot shows as block cells ($(blocks $s))"
 check "$s: no text of the text screen is left" '! screen $s | grep -q "last key"'
 check "$s: the cursor is hidden over the picture" '[ "$($T display -p -t $s "#{cursor_flag}")" = 0 ]'
-# 4:3 in 80x25 cells of 1:2: 67 columns; the rest stays blank.
-check "$s: columns 68-80 are blank" '[ -z "$(columns $s 68 13 | tr -d " \n")" ]'
-check "$s: column 67 is drawn (the frame's right edge)" '[ "$(columns $s 67 1 | grep -c "[^ ]")" -gt 20 ]'
+# 4:3 in 80x25 cells of 1:2: 67 columns, centred: 6 blank on the left, 7 on the right.
+check "$s: columns 1-6 are blank" '[ -z "$(columns $s 1 6 | tr -d " \n")" ]'
+check "$s: columns 74-80 are blank" '[ -z "$(columns $s 74 7 | tr -d " \n")" ]'
+check "$s: column 7 is drawn (the frame's left edge)" '[ "$(columns $s 7 1 | grep -c "[^ ]")" -gt 20 ]'
+check "$s: column 73 is drawn (the frame's right edge)" '[ "$(columns $s 73 1 | grep -c "[^ ]")" -gt 20 ]'
+title="Data and Fitted Exponentially-Weighted-Moving-Average..."
+check "$s: the title reads as text at the top" 'screen $s | head -1 | grep -qF "      $title"'
+check "$s: the labels read as text" 'screen $s | sed -n 3p | grep -q "Observed" && screen $s | sed -n 4p | grep -q "Fitted"'
+check "$s: the title is light grey" 'dump $s | head -1 | grep -qF $'"'"'\e[37m'"'"'"Data"'
+check "$s: the blanks beside the picture are black" 'dump $s | head -1 | grep -q "^.\[40m      "'
+screen $s | head -4 > "$W/quad.top"
 plot=$(dump $s)
 for colour in "36m" "91m" "32m" "93m" "37m"; do  # the curves, the dashed lines and the frame
     check "$s: the plot has SGR $colour" 'grep -q $'"'"'\e\['"'"'"$colour" <<<"$plot" || grep -q ";$colour" <<<"$plot"'
@@ -59,7 +69,7 @@ check "$s: the data band is cyan paper (SGR 46)" 'grep -q "46m" <<<"$plot"'
 
 # Too small: the notice replaces the picture; a key typed then does not end the plot.
 $T resize-window -t $s -x 70 -y 20
-wait_for $s "The terminal is 70x20; this program needs 80x25. Enlarge it." && pass || fail "$s: the too-small notice"
+wait_for $s "The terminal is 70x20; this program needs 80x25. Enlarge it to 80x25." && pass || fail "$s: the too-small notice"
 check "$s: the notice is the only text on the screen" '[ "$(screen $s | grep -c .)" = 1 ]'
 key $s z
 sleep .2
@@ -87,6 +97,7 @@ s=half
 start $s "TAMBRIX_GRAPHICS=half"
 key $s G
 wait_until '[ "$(blocks $s)" -gt 100 ]' && pass || fail "$s: the plot shows as half blocks"
+check "$s: the title reads as text" 'screen $s | head -1 | grep -qF "$title"'
 check "$s: only the upper and lower half blocks" '[ -z "$(screen $s | LC_ALL=C grep -o $'"'"'\xe2\x96[\x80-\xbf]'"'"' | grep -v "▀" | grep -v "▄")" ]'
 key $s Q  # ends the plot: the driver's Q comes next
 key $s Q
@@ -97,8 +108,12 @@ s=braille
 start $s "TAMBRIX_GRAPHICS=braille"
 key $s G
 wait_until '[ "$(brailles $s)" -gt 100 ]' && pass || fail "$s: the plot shows as braille ($(brailles $s))"
+check "$s: the title reads as text" 'screen $s | head -1 | grep -qF "$title"'
+
 key $s x
 wait_for $s "last key: none" && pass || fail "$s: the text screen is back"
 
+echo "the plot's top rows in quadrant cells, as the pane shows them:"
+cat "$W/quad.top"
 echo "$checks passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -48,9 +48,11 @@ std::vector<ShownCell> text_screen(const VtermOracle& vt) {
 
 class DriverOnPty : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(pty_.ok());
-        pty_.set_size(80, 25, 804, 504);  // xterm -fs 12 with DejaVu Sans Mono: 10 x 20 cells
+    void SetUp() override { ASSERT_TRUE(pty_.ok()); }
+    // Starts the driver on a terminal of that size; the default is xterm -fs 12 with DejaVu Sans
+    // Mono: 10 x 20 cells.
+    void start(int cols = 80, int rows = 25) {
+        pty_.set_size(cols, rows, cols * 10 + 4, rows * 20 + 4);
         pid_ = fork();
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
@@ -61,9 +63,10 @@ protected:
             for (int i = 0; i < 3; ++i) dup2(fd, i);
             if (fd > 2) close(fd);
             setenv("TERM", "xterm-256color", 1);
-            unsetenv("TMUX");
-            unsetenv("TAMBRIX_GRAPHICS");
-            unsetenv("TAMBRIX_KEYLOG");
+            for (const char* name : {"TMUX", "STY", "COLORTERM", "TAMBRIX_GRAPHICS",
+                                     "TAMBRIX_KEYLOG", "TAMBRIX_TRUECOLOR", "TAMBRIX_RESIZE"}) {
+                unsetenv(name);
+            }
             execl(TAMBRIX_FRONTEND_DRIVER, TAMBRIX_FRONTEND_DRIVER, static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -99,12 +102,15 @@ protected:
     }
     // Answers the query burst as xterm -ti vt340 does and waits for the text screen.
     void answer_as_xterm() {
-        // Nothing is drawn until the burst is answered.
-        ASSERT_TRUE(read_until([&] { return seen_after(0, graphics_query()); }));
-        pty_.type(xterm_vt340_replies);
+        answer_the_burst();
         ASSERT_TRUE(read_until(
             [&] { return vt_.row_text(4).find("last key: none") != std::string::npos; }));
         ASSERT_TRUE(read_until([&] { return seen_after(0, "\x1b[?25h"); }));
+    }
+    void answer_the_burst() {
+        // Nothing is drawn until the burst is answered.
+        ASSERT_TRUE(read_until([&] { return seen_after(0, graphics_query()); }));
+        pty_.type(xterm_vt340_replies);
     }
     // The sixel strings sent since `from`, whole.
     std::vector<std::string> sixels_since(std::size_t from) const {
@@ -140,6 +146,7 @@ protected:
 };
 
 TEST_F(DriverOnPty, PlotGoesOutAsSixelAndTheTextScreenComesBack) {
+    start();
     ASSERT_NO_FATAL_FAILURE(answer_as_xterm());
     const std::vector<ShownCell> before = text_screen(vt_);
 
@@ -154,7 +161,7 @@ TEST_F(DriverOnPty, PlotGoesOutAsSixelAndTheTextScreenComesBack) {
     const std::string lead_in = output_.substr(plot_from, start - plot_from);
     EXPECT_NE(lead_in.find("\x1b[2J"), std::string::npos) << "the text is cleared first";
     EXPECT_NE(lead_in.find("\x1b[?25l"), std::string::npos) << "no cursor over the picture";
-    EXPECT_EQ(lead_in.substr(lead_in.size() - 3), "\x1b[H");
+    EXPECT_EQ(lead_in.substr(lead_in.size() - 6), "\x1b[1;9H") << "centred: 8 cells of 10 px in";
     EXPECT_NE(sixel.find("\"1;1;640;480"), std::string::npos) << "1:1 in 10 x 20 cells";
     EXPECT_LE(sixel.size(), 40u * 1024);
 
@@ -194,6 +201,7 @@ TEST_F(DriverOnPty, PlotGoesOutAsSixelAndTheTextScreenComesBack) {
 // A second of polling while the bar grows: about ten frames, not sixty, and the last raster
 // goes out before the key wait even though a frame has just been sent.
 TEST_F(DriverOnPty, PollingFramesAreLimitedAndTheLastGoesOutBeforeTheWait) {
+    start();
     ASSERT_NO_FATAL_FAILURE(answer_as_xterm());
     const std::size_t from = output_.size();
     pty_.type("M");
@@ -224,6 +232,62 @@ TEST_F(DriverOnPty, PollingFramesAreLimitedAndTheLastGoesOutBeforeTheWait) {
     }
     pty_.type("xQ");
     EXPECT_EQ(wait_exit(), 0);
+}
+
+const std::string grow_request = "\x1b[8;25;80t";
+const std::string shrink_request = "\x1b[8;24;80t";
+
+// An 80 x 24 xterm that allows window operations: asked once for 80 x 25, it grows, the screen
+// shows without the notice, and the way out asks for 80 x 24 again after the main screen is back.
+TEST_F(DriverOnPty, WindowOneRowShortGrowsAndShrinksBackAtTheEnd) {
+    start(80, 24);
+    ASSERT_NO_FATAL_FAILURE(answer_the_burst());
+    ASSERT_TRUE(read_until([&] { return seen_after(0, grow_request); }));
+    pty_.set_size(80, 25, 804, 504);
+    ASSERT_TRUE(
+        read_until([&] { return vt_.row_text(4).find("last key: none") != std::string::npos; }));
+    EXPECT_EQ(output_.find("Enlarge"), std::string::npos);
+    const std::size_t asked = output_.find(grow_request);
+    EXPECT_EQ(output_.find(grow_request, asked + 1), std::string::npos) << "asked once";
+    pty_.type("Q");
+    EXPECT_EQ(wait_exit(), 0);
+    const std::size_t main_screen = output_.rfind("\x1b[?1049l");
+    ASSERT_NE(main_screen, std::string::npos);
+    EXPECT_EQ(output_.substr(main_screen + 8, shrink_request.size()), shrink_request);
+}
+
+// A terminal that ignores the request: after a short wait the notice says which size to set, and
+// the way out leaves the window as the person has it.
+TEST_F(DriverOnPty, IgnoredRequestLeavesTheNoticeAndNothingToPutBack) {
+    start(80, 24);
+    ASSERT_NO_FATAL_FAILURE(answer_the_burst());
+    ASSERT_TRUE(read_until([&] {
+        return vt_.row_text(0).find(
+                   "The terminal is 80x24; this program needs 80x25. Enlarge it "
+                   "to 80x25.") == 0;
+    }));
+    pty_.set_size(80, 25, 804, 504);  // the person does it
+    ASSERT_TRUE(
+        read_until([&] { return vt_.row_text(4).find("last key: none") != std::string::npos; }));
+    pty_.type("Q");
+    EXPECT_EQ(wait_exit(), 0);
+    EXPECT_EQ(output_.find(shrink_request), std::string::npos);
+}
+
+// Grown, then resized by the person to a size of their own: that size stays at the end.
+TEST_F(DriverOnPty, ThePersonsOwnSizeIsKeptAtTheEnd) {
+    start(80, 24);
+    ASSERT_NO_FATAL_FAILURE(answer_the_burst());
+    ASSERT_TRUE(read_until([&] { return seen_after(0, grow_request); }));
+    pty_.set_size(80, 25, 804, 504);
+    ASSERT_TRUE(
+        read_until([&] { return vt_.row_text(4).find("last key: none") != std::string::npos; }));
+    const std::size_t from = output_.size();
+    pty_.set_size(100, 30, 1004, 604);
+    ASSERT_TRUE(read_until([&] { return seen_after(from, "\x1b[2J"); }));  // redrawn whole
+    pty_.type("Q");
+    EXPECT_EQ(wait_exit(), 0);
+    EXPECT_EQ(output_.find(shrink_request), std::string::npos);
 }
 
 }  // namespace

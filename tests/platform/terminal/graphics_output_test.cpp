@@ -6,12 +6,15 @@
 #include <string>
 
 #include "platform/terminal/kitty_encoder.h"
+#include "tests/platform/terminal/vterm_oracle.h"
 
 namespace tambrix {
 namespace {
 
 const TerminalSize xterm_size{80, 25, {804, 504}};
-const std::string clear_first = "\x1b[0m\x1b[?25l\x1b[2J";
+// The terminal painted in colour 0 (black, by default) before a whole new picture.
+const std::string clear_first = "\x1b[0m\x1b[?25l\x1b[40m\x1b[2J";
+const std::string xterm_sixel_at = "\x1b[1;9H";  // 640 of 800 pixels: 8 cells of 10 to the left
 
 std::unique_ptr<PcState> graphics_screen() {
     auto s = std::make_unique<PcState>();
@@ -37,7 +40,7 @@ TEST(GraphicsOutput, FramesOnlyOnChangeAtMostTenASecondWhilePolling) {
     auto s = graphics_screen();
     GraphicsOutput g(GraphicsMethod::sixel, RenderOptions{});
     const std::string first = present(g, *s, 1000, false);
-    EXPECT_TRUE(starts_with(first, clear_first + "\x1b[H\x1bP")) << first.substr(0, 40);
+    EXPECT_TRUE(starts_with(first, clear_first + xterm_sixel_at + "\x1bP")) << first.substr(0, 40);
     EXPECT_EQ(present(g, *s, 1001, true), "");
 
     int frames = 0;
@@ -46,7 +49,8 @@ TEST(GraphicsOutput, FramesOnlyOnChangeAtMostTenASecondWhilePolling) {
         const std::string out = present(g, *s, t, false);
         if (out.empty()) continue;
         ++frames;
-        EXPECT_TRUE(starts_with(out, "\x1b[H\x1bP")) << "later frames paint over in place";
+        EXPECT_TRUE(starts_with(out, xterm_sixel_at + "\x1bP"))
+            << "later frames paint over in place";
     }
     EXPECT_GE(frames, 9);
     EXPECT_LE(frames, 10);
@@ -70,8 +74,11 @@ TEST(GraphicsOutput, KittyImageIsDeletedOnLeaving) {
     g.leave(out);
     EXPECT_EQ(out, "");  // nothing shown yet
     const std::string frame = present(g, *s, 0, true);
-    EXPECT_TRUE(
-        starts_with(frame, clear_first + "\x1b[H\x1b_Ga=T,f=24,o=z,s=640,v=480,i=1868,q=2,C=1,"));
+    // 10 x 20 cells: 67 x 25 of them are 4:3, 6 columns in; kitty scales 640 x 480 up to them.
+    EXPECT_TRUE(starts_with(frame, clear_first +
+                                       "\x1b[1;7H\x1b_Ga=T,f=24,o=z,s=640,v=480,c=67,r=25,i=1868,"
+                                       "q=2,C=1,"))
+        << frame.substr(0, 80);
     g.leave(out);
     EXPECT_EQ(out, kitty_delete());
     EXPECT_TRUE(g.pending(*s));  // back in graphics mode, the picture goes out again
@@ -103,6 +110,89 @@ TEST(GraphicsOutput, BitmapSizeFromTheAreaTheLimitOrAGuess) {
          }) {
         GraphicsOutput g(c.method, RenderOptions{}, c.limit);
         EXPECT_EQ(g.bitmap_size_for(c.size), c.want) << c.name;
+    }
+}
+
+TEST(GraphicsOutput, BitmapsAreCentred) {
+    struct Case {
+        const char* name;
+        GraphicsMethod method;
+        TerminalSize size;
+        BitmapPlacement want;
+    };
+    for (const Case& c : {
+             Case{"xterm", GraphicsMethod::sixel, xterm_size, {{640, 480}, 0, 8, {}}},
+             // 1200 x 800: 640 x 480 above the bottom row's 780, (780 - 480) / 2 is 7.5 rows.
+             Case{"large xterm",
+                  GraphicsMethod::sixel,
+                  {120, 40, {1200, 800}},
+                  {{640, 480}, 7, 28, {}}},
+             Case{"sixel, area unknown",
+                  GraphicsMethod::sixel,
+                  {80, 25, {}},
+                  {{512, 384}, 0, 8, {}}},
+             // kitty 0.26's 9 x 20 cells: 74 x 25 of them, 666 x 500 pixels.
+             Case{"kitty",
+                  GraphicsMethod::kitty,
+                  {80, 25, {720, 500}},
+                  {{640, 480}, 0, 3, {74, 25}}},
+             Case{"small kitty: scaled down here",
+                  GraphicsMethod::kitty,
+                  {80, 25, {480, 300}},
+                  {{402, 300}, 0, 6, {67, 25}}},
+             Case{"kitty, area unknown",
+                  GraphicsMethod::kitty,
+                  {80, 25, {}},
+                  {{640, 480}, 0, 6, {67, 25}}},
+             Case{"tall kitty: width decides",
+                  GraphicsMethod::kitty,
+                  {80, 50, {720, 1000}},
+                  {{640, 480}, 11, 0, {80, 27}}},
+         }) {
+        GraphicsOutput g(c.method, RenderOptions{});
+        EXPECT_EQ(g.bitmap_placement(c.size), c.want) << c.name;
+    }
+}
+
+// The whole terminal takes the screen's colour 0, so no frame of the terminal's own background
+// shows around the picture; a palette change paints it again.
+TEST(GraphicsOutput, TerminalIsPaintedInTheScreensBackground) {
+    struct Case {
+        GraphicsMethod method;
+        bool truecolor;
+        uint8_t palette0;
+        const char* paint;
+        int ansi;  // the background libvterm shows, -1 for RGB 0x0000AA
+    };
+    for (const Case& c : {Case{GraphicsMethod::sixel, false, 0, "\x1b[40m", 0},
+                          Case{GraphicsMethod::sixel, false, 0x01, "\x1b[44m", 4},
+                          Case{GraphicsMethod::kitty, false, 0x3F, "\x1b[107m", 15},
+                          Case{GraphicsMethod::kitty, true, 0x01, "\x1b[48;2;0;0;170m", -1}}) {
+        SCOPED_TRACE(c.paint);
+        auto s = graphics_screen();
+        s->video.palette0 = c.palette0;
+        GraphicsOutput g(c.method, RenderOptions{.truecolor = c.truecolor});
+        const std::string out = present(g, *s, 0, true);
+        EXPECT_TRUE(starts_with(out, std::string("\x1b[0m\x1b[?25l") + c.paint + "\x1b[2J"));
+        VtermOracle vt;
+        vt.write(out);
+        for (int r = 0; r < 25; ++r) {
+            for (int col = 0; col < 80; ++col) {
+                const VTermScreenCell cell = vt.cell(r, col);
+                if (c.ansi >= 0) {
+                    ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&cell.bg)) << r << "," << col;
+                    ASSERT_EQ(cell.bg.indexed.idx, c.ansi) << r << "," << col;
+                } else {
+                    ASSERT_TRUE(VTERM_COLOR_IS_RGB(&cell.bg)) << r << "," << col;
+                    ASSERT_EQ(cell.bg.rgb.blue, 0xAA);
+                }
+            }
+        }
+        ++s->raster_version;
+        EXPECT_TRUE(starts_with(present(g, *s, 1000, true), "\x1b[1;")) << "painted once";
+        s->video.palette0 = 0x02;
+        ++s->raster_version;
+        EXPECT_TRUE(starts_with(present(g, *s, 2000, true), "\x1b[0m\x1b[?25l\x1b["));
     }
 }
 

@@ -93,7 +93,7 @@ TEST(KittyEncoder, ChunksUnpackToTheImage) {
         }
         const Palette palette = raster_palette(0x01);
         std::string out;
-        kitty_encode(image, palette, out);
+        kitty_encode(image, palette, {}, out);
         const std::vector<Chunk> chunks = chunks_of(out);
         ASSERT_GE(chunks.size(), c.min_chunks);
         EXPECT_EQ(chunks[0].keys, "a=T,f=24,o=z,s=" + std::to_string(c.width) +
@@ -121,6 +121,16 @@ TEST(KittyEncoder, ChunksUnpackToTheImage) {
             ASSERT_EQ((Rgb{rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]}), want) << "pixel " << i;
         }
     }
+}
+
+// With a block of cells, kitty scales the picture to fill it: c= columns, r= rows.
+TEST(KittyEncoder, PlacementCarriesTheCellSize) {
+    const IndexedImage image{4, 3, std::vector<uint8_t>(12, 1)};
+    std::string out;
+    kitty_encode(image, raster_palette(0), {74, 25}, out);
+    const std::vector<Chunk> chunks = chunks_of(out);
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(chunks[0].keys, "a=T,f=24,o=z,s=4,v=3,c=74,r=25,i=1868,q=2,C=1,m=0");
 }
 
 TEST(KittyEncoder, DeleteFreesTheImageById) {

@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/terminal/terminal_options.h"
 #include "tests/platform/terminal/vterm_oracle.h"
 
 namespace tambrix {
@@ -366,10 +368,16 @@ TEST(ScreenDiff, TooSmallNoticeIsOneLineWhereItFits) {
     VtermOracle vt(20, 70);
     vt.write("old screen text");
     vt.write(out);
-    std::string line = "The terminal is 70x20; this program needs 80x25. Enlarge it.";
+    std::string line = "The terminal is 70x20; this program needs 80x25. Enlarge it to 80x25.";
+    ASSERT_LE(line.size(), 70u);
     line.resize(70, ' ');
     EXPECT_EQ(vt.row_text(0), line);
     EXPECT_EQ(vt.row_text(1), std::string(70, ' '));
+    // What is large enough already stays in the size to set.
+    EXPECT_EQ(too_small_message(100, 24),
+              "The terminal is 100x24; this program needs 80x25. Enlarge it to 100x25.");
+    EXPECT_EQ(too_small_message(60, 40),
+              "The terminal is 60x40; this program needs 80x25. Enlarge it to 80x40.");
     EXPECT_FALSE(vt.cursor_visible);
 
     std::string narrow;
@@ -378,30 +386,88 @@ TEST(ScreenDiff, TooSmallNoticeIsOneLineWhereItFits) {
     small.write(narrow);
     EXPECT_EQ(small.row_text(0), "The terminal is 30x10; this   ");
     EXPECT_EQ(small.row_text(1), "program needs 80x25. Enlarge  ");
-    EXPECT_EQ(small.row_text(2), "it.                           ");
+    EXPECT_EQ(small.row_text(2), "it to 80x25.                  ");
 
     // Back at full size everything is drawn again.
     auto s = realistic_screen();
     EXPECT_EQ(frame(diff, *s).substr(0, 8), "\x1b[0m\x1b[2J");
 }
 
-// The speed figures: bytes are deterministic, so they are checked here, not timed.
+// The speed figures: bytes are deterministic, so they are checked here, not timed. Exact
+// colours cost more per attribute change, and must stay within the same limits.
 TEST(ScreenDiff, OutputSizeOfAKeystrokeAndOfAFullRedraw) {
+    for (const bool truecolor : {false, true}) {
+        SCOPED_TRACE(truecolor ? "truecolor" : "indexed");
+        auto s = realistic_screen();
+        fill(*s, 20, 20, 20, 59, ' ', 0x70);  // an empty input field
+        s->video.cursor_row[0] = 20;
+        s->video.cursor_col[0] = 20;
+        ScreenDiff diff(RenderOptions{.truecolor = truecolor});
+        const std::size_t full = frame(diff, *s).size();
+        put_text(*s, 20, 20, "Observation 17: 74.012 mm, operator B.K", 0x70);
+        put(*s, 20, 59, '.', 0x70);
+        s->video.cursor_col[0] = 60;
+        const std::string key = frame(diff, *s);
+        const std::string kind = truecolor ? "truecolor" : "indexed";
+        std::cout << kind << ": full redraw " << full << " bytes, 40-character row " << key.size()
+                  << " bytes\n";
+        RecordProperty(kind + "_full_redraw_bytes", static_cast<int>(full));
+        RecordProperty(kind + "_row_of_40_bytes", static_cast<int>(key.size()));
+        EXPECT_LE(full, 8192u);
+        EXPECT_LE(key.size(), 80u);
+    }
+}
+
+// What a user gets by default: the EGA's exact colours where COLORTERM says the terminal has
+// them, the terminal's own 16 with TAMBRIX_TRUECOLOR=0.
+TEST(ScreenDiff, ColoursByTheTerminalsOptions) {
+    // clang-format off
+    constexpr uint32_t ega[16] = {
+        0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+        0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+    };
+    // clang-format on
+    static std::map<std::string, std::string> env;
+    auto options = [](std::map<std::string, std::string> vars) {
+        env = std::move(vars);
+        return terminal_options([](const char* name) -> const char* {
+            const auto it = env.find(name);
+            return it == env.end() ? nullptr : it->second.c_str();
+        });
+    };
     auto s = realistic_screen();
-    fill(*s, 20, 20, 20, 59, ' ', 0x70);  // an empty input field
-    s->video.cursor_row[0] = 20;
-    s->video.cursor_col[0] = 20;
-    ScreenDiff diff;
-    const std::size_t full = frame(diff, *s).size();
-    put_text(*s, 20, 20, "Observation 17: 74.012 mm, operator B.K", 0x70);
-    put(*s, 20, 59, '.', 0x70);
-    s->video.cursor_col[0] = 60;
-    const std::string key = frame(diff, *s);
-    std::cout << "full redraw " << full << " bytes, 40-character row " << key.size() << " bytes\n";
-    RecordProperty("full_redraw_bytes", static_cast<int>(full));
-    RecordProperty("row_of_40_bytes", static_cast<int>(key.size()));
-    EXPECT_LE(full, 8192u);
-    EXPECT_LE(key.size(), 80u);
+    put_text(*s, 20, 2, "all sixteen", 0x4E);
+    for (const char* colorterm : {"truecolor", "24bit"}) {
+        SCOPED_TRACE(colorterm);
+        ScreenDiff diff(options({{"TERM", "xterm-256color"}, {"COLORTERM", colorterm}}).render);
+        VtermOracle vt;
+        vt.write(frame(diff, *s));
+        int bad = 0;
+        for (int r = 0; r < text_rows && bad < 5; ++r) {
+            for (int c = 0; c < text_cols && bad < 5; ++c) {
+                const uint8_t attr = s->text_memory[(r * text_cols + c) * 2 + 1];
+                const VTermScreenCell cell = vt.cell(r, c);
+                auto rgb = [](const VTermColor& colour) {
+                    return static_cast<uint32_t>(colour.rgb.red) << 16 |
+                           static_cast<uint32_t>(colour.rgb.green) << 8 | colour.rgb.blue;
+                };
+                if (!VTERM_COLOR_IS_RGB(&cell.fg) || !VTERM_COLOR_IS_RGB(&cell.bg) ||
+                    rgb(cell.fg) != ega[attr & 15] || rgb(cell.bg) != ega[(attr >> 4) & 7] ||
+                    static_cast<bool>(cell.attrs.blink) != ((attr & 0x80) != 0)) {
+                    ++bad;
+                    ADD_FAILURE() << "cell " << r << "," << c << " attr " << std::hex << int(attr)
+                                  << " shows fg " << rgb(cell.fg) << " bg " << rgb(cell.bg);
+                }
+            }
+        }
+    }
+    ScreenDiff indexed(
+        options(
+            {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}, {"TAMBRIX_TRUECOLOR", "0"}})
+            .render);
+    VtermOracle vt;
+    vt.write(frame(indexed, *s));
+    expect_oracle_shows(vt, *s);
 }
 
 }  // namespace

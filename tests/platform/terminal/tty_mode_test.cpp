@@ -56,14 +56,25 @@ TEST(TerminalSequences, EnterAndRestoreInTheirOrder) {
     EXPECT_NE(console.find("\x1b[?0c"), std::string::npos);
     EXPECT_NE(console.find("\x1b[H\x1b[2J"), std::string::npos);
     // With kitty graphics in use, the image goes before the main screen comes back.
-    EXPECT_EQ(restore_sequence(false, true),
+    EXPECT_EQ(restore_sequence(false, {.kitty_images = true}),
               "\x18\x1b\\\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b_Ga=d,d=I,i=1868,q=2\x1b\\"
               "\x1b[?1036l\x1b[?1049l");
+    // A window grown from 80 x 24 shrinks back once the main screen is shown, and grows again
+    // on the way back in after a stop.
+    const TerminalChanges grown{.window_before = {80, 24}, .window_grown = {80, 25}};
+    EXPECT_EQ(restore_sequence(false, grown),
+              "\x18\x1b\\\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1036l\x1b[?1049l\x1b[8;24;80t");
+    EXPECT_EQ(enter_sequence(false, grown), "\x1b[?1049h\x1b[?1036h\x1b[?25l\x1b[?7l\x1b[8;25;80t");
+    EXPECT_EQ(restore_sequence(true, grown).find("\x1b[8;"), std::string::npos);
+    EXPECT_EQ(window_size_request({132, 43}), "\x1b[8;43;132t");
     // Every combination fits the room the restore routine keeps (a longer one would abort).
+    const TerminalChanges largest{
+        .kitty_images = true, .window_before = {65535, 65535}, .window_grown = {65535, 65535}};
     for (bool linux_console : {false, true}) {
-        EXPECT_LE(enter_sequence(linux_console).size(), tty_sequence_capacity);
-        for (bool kitty : {false, true})
-            EXPECT_LE(restore_sequence(linux_console, kitty).size(), tty_sequence_capacity);
+        for (const TerminalChanges& changes : {TerminalChanges{}, grown, largest}) {
+            EXPECT_LE(enter_sequence(linux_console, changes).size(), tty_sequence_capacity);
+            EXPECT_LE(restore_sequence(linux_console, changes).size(), tty_sequence_capacity);
+        }
     }
 }
 
