@@ -79,8 +79,10 @@ void ask_nopause_count() {
     if (!empty_answer(answer) && scan_integer(answer, &typed) == nullptr) typed = 0;
     if (typed < 0) typed = 0;
     if (typed > nopause_most) typed = nopause_most;
-    // The counts are 16-bit: no request may run the run past max_permutations.
-    if (typed > max_permutations - rs.perm_no) typed = max_permutations - rs.perm_no;
+    // The counts are 16-bit: a request and the pause-mode permutation after it must not take
+    // the run past max_permutations.
+    if (typed > max_permutations - rs.perm_no - 1) typed = max_permutations - rs.perm_no - 1;
+    if (typed < 0) typed = 0;
     rs.nopause_left = static_cast<int16_t>(typed);
 }
 
