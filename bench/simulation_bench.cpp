@@ -84,8 +84,8 @@ void prepare(CountingFrontend& fe, std::FILE* results) {
     rs.tally[static_cast<int>(100 * s.best_weight + 0.4)] = 1;
     rs.observed_best = s.best_weight;
     rs.save_out.reset(results);
-    rs.win_main = win_open(0, 0, 23, 78, 0, 2, 1, 0, 2, " TAMBRIX Data Permutations ", 0, 2, "",
-                           0, 2);
+    rs.win_main =
+        win_open(0, 0, 23, 78, 0, 2, 1, 0, 2, " TAMBRIX Data Permutations ", 0, 2, "", 0, 2);
     fe.type_text("7\r");
     fe.type_keys({0x316E, 0x316E});  // n, n
     fe.type_text("499\r0");

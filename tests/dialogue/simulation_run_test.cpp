@@ -111,8 +111,8 @@ TEST_F(SimulationRunTest, SeedSevenIsShownAndSavedNegatedAndRepeatsItsPermutatio
         const std::string saved = TempDir::read("tambrix.sav");
         EXPECT_NE(saved.find("\nStart-Up Seed = -7.\nIteration   1; Best EWMA Weight = "),
                   std::string::npos);
-        lines = saved.substr(saved.find("\nIteration"), saved.find("\nSimulation Results") -
-                                                            saved.find("\nIteration"));
+        lines = saved.substr(saved.find("\nIteration"),
+                             saved.find("\nSimulation Results") - saved.find("\nIteration"));
         EXPECT_EQ(count_of(lines, "\nIteration "), 5);
         TearDown();
     }
@@ -180,7 +180,7 @@ TEST_F(SimulationRunTest, ThreeWithoutPausingAtPermutationFourRunFiveToSeven) {
     no_plots_then("0\r");
     keep_simulating();  // 2
     no_plots_then("0\r");
-    keep_simulating();  // 3
+    keep_simulating();      // 3
     no_plots_then("3\r0");  // 4: three, no plots
     after_nopause([] {
         no_plots_then("\r");  // 8: the default offered is 0
@@ -290,8 +290,8 @@ TEST_F(SimulationRunTest, ResultsFileHoldsEveryPermutationAndTheTableByteForByte
             cumulative += tally[i] / 9.0 * 100.0;
             expected += format("\n%4.2lf  %3d  %5.1lf", i * 0.01, tally[i], cumulative);
             if (static_cast<int>(100 * observed + 0.4) == i)
-                expected += format("\n%4.2lf was the Best EWMA Weight for the observed series.",
-                                   i * 0.01);
+                expected +=
+                    format("\n%4.2lf was the Best EWMA Weight for the observed series.", i * 0.01);
         }
         expected += "\n";
         const size_t seed_line = saved.find("\nStart-Up Seed");
@@ -454,8 +454,8 @@ TEST_F(SimulationRunTest, ThePlotHoldComesFromItsEnvironmentVariable) {
         int hold_ms;
         bool warned;
     };
-    const Case cases[] = {{"250", 250, false}, {"0", 0, false}, {"5000", 5000, false},
-                          {"5001", 100, true}, {"-1", 100, true},  {"fast", 100, true},
+    const Case cases[] = {{"250", 250, false}, {"0", 0, false},   {"5000", 5000, false},
+                          {"5001", 100, true}, {"-1", 100, true}, {"fast", 100, true},
                           {"12ms", 100, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

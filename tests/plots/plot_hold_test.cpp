@@ -35,9 +35,9 @@ TEST_F(PlotHoldTest, APlotWithoutPausingIsHeldUnlessAKeyEndsTheHold) {
         int16_t scan;
     };
     const Case cases[] = {
-        {100, -1, 100, 0},   // held the whole time, no pause
+        {100, -1, 100, 0},    // held the whole time, no pause
         {100, 30, 30, 0x01},  // Esc after about 30 ms: the pause takes it
-        {0, -1, 0, 0},       // no hold
+        {0, -1, 0, 0},        // no hold
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hold_ms);
