@@ -78,8 +78,6 @@ void put_back_under_prompt(const UnderPrompt& under) {
     scr_set_cursor(under.cursor_row, under.cursor_col);
 }
 
-bool is_yes(char answer) { return answer == 'y' || answer == 'Y'; }
-
 // The text screen comes back exactly: every cell, and the cursor where it was, hidden.
 template <typename Show>
 void framed(Show show) {

@@ -149,6 +149,7 @@ void open_results_file() {
             win_printf(w, "\tCannot write to Save filename : tambrix.out\n");
         }
     }
+    rs.save_opened = static_cast<bool>(rs.save_out);
 }
 
 void write_fit_results() {

@@ -8,10 +8,13 @@
 
 #include "dialogue/data_entry.h"
 #include "dialogue/line_editor.h"
+#include "dialogue/number_scan.h"
 #include "dialogue/plot_frame.h"
 #include "dialogue/results_file.h"
+#include "dialogue/simulation.h"
 #include "dialogue/summary.h"
 #include "platform/dos_services.h"
+#include "plots/plot_hold.h"
 #include "plots/plot_pause.h"
 #include "stats/ewma_fit.h"
 #include "stats/series_store.h"
@@ -86,6 +89,17 @@ void save_printf(const char* format, ...) {
     va_start(args, format);
     std::vfprintf(out, format, args);
     va_end(args);
+}
+
+void save_flush() {
+    if (std::FILE* out = run_state.save_out.get()) std::fflush(out);
+}
+
+void close_run_streams() {
+    RunState& rs = run_state;
+    rs.in_stream.reset();
+    rs.hist_out.reset();
+    rs.save_out.reset();
 }
 
 std::FILE* open_run_file(const char* name, const char* mode) { return dos_fopen(name, mode); }
@@ -177,9 +191,46 @@ void generate_path() {
     ++rs.tally[static_cast<int>(100 * st.best_weight + 0.4)];
     rs.observed_best = st.best_weight;
     write_fit_results();
+    save_flush();
     offer_fit_plots();
-    // The simulation joins here; until then the run ends as a "no" to the simulation does.
-    exit_with_key(rs.win_fit, 0, 0);
+
+    win_clear(rs.win_fit);
+    hide_cursor();
+    rs.win_main = open_phase_window(0, 2, " TAMBRIX Data Permutations ");
+    win_printf(rs.win_main, "\n\n\tDo you wish to Simulate the distribution of Least-");
+    win_printf(rs.win_main, "\n\tSquared-Residual EWMA Short-Term-Memory Weights under");
+    const char simulate = ask_yes_no(
+        rs.win_main, "\n\tPermutations in the Sequential Order of Observations ? [Y|n] : ");
+    if (simulate == 'n' || simulate == 'N') exit_with_key(rs.win_main, 0, 0);
+    run_simulation();
+    write_frequency_table();
+
+    win_printf(rs.win_main, "\n\n\tPress any key to view the Simulated EWMA Weights Histogram...");
+    kbd_read_key();
+    draw_weight_histogram();
+    close_run_streams();
+    leave_graphics();
+    scr_set_cursor(24, 0);
+    std::printf("\n");
+    scr_clear_to_end(2, 0);
+    print_reminders();
+}
+
+void print_reminders() {
+    const RunState& rs = run_state;
+    std::printf("\n\nREMINDER(S) :\n");
+    if (rs.hist_opened) {
+        std::printf("\nTAMBRIX created a History Input file... %s\n", rs.hist_name.data());
+        std::printf("\n\tYou can invoke TAMBRIX and specify %s", rs.hist_name.data());
+        std::printf("\n\tas Batch Input file to perform additional simulations.\n");
+    }
+    if (rs.save_opened) {
+        std::printf("\nTAMBRIX created a Save File named... %s\n", rs.save_name.data());
+        std::printf("\n\tUse the DOS invocation... TYPE %s | MORE", rs.save_name.data());
+        std::printf("\n\tto browse detailed simulation results or...");
+        std::printf("\n\tUse TAMBRIX to reread the %s file and", rs.save_name.data());
+        std::printf("\n\tReplay the graphics screens created this run.\n\n");
+    }
 }
 
 void replay_path() {
@@ -193,8 +244,28 @@ void replay_path() {
     scr_clear_to_end(2, 0);
 }
 
+namespace {
+
+// TAMBRIX_PLOT_HOLD_MS: how long each plot of a simulation without pauses stays in sight.
+void read_plot_hold_setting() {
+    const char* text = std::getenv("TAMBRIX_PLOT_HOLD_MS");
+    if (text == nullptr || *text == '\0') return;
+    int ms = 0;
+    const char* end = scan_integer(text, &ms);
+    if (end == nullptr || *end != '\0' || ms < 0 || ms > plot_hold_most_ms) {
+        std::fprintf(stderr,
+                     "tambrix: TAMBRIX_PLOT_HOLD_MS=%s ignored: it takes 0 to %d milliseconds\n",
+                     text, plot_hold_most_ms);
+        return;
+    }
+    plot_hold_ms = ms;
+}
+
+}  // namespace
+
 int run_tambrix() {
     fit_progress_hooks = {print_progress, win_set_pos, window_cursor_row};
+    read_plot_hold_setting();
     start_up();
     ask_questions();
     if (run_state.run_choice == scan_r) {

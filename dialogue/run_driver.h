@@ -34,6 +34,7 @@ struct RunState {
     Stream hist_out;
     bool hist_opened = false;  // a history file was written; the closing reminder tests it
     Stream save_out;
+    bool save_opened = false;  // a results file was written; the closing reminder tests it
     WindowRecord* win_fit = nullptr;
     WindowRecord* win_main = nullptr;
     WindowRecord* win_choice = nullptr;
@@ -44,7 +45,14 @@ struct RunState {
     int16_t replay_status = 0;
     double observed_best = 0.0;
     std::array<int16_t, 101> tally{};
-    double max_count = 0.0;  // the largest count of the frequency table
+    // The simulation: the generator's seed word, the permutation in hand, the series tallied
+    // (the divisor of the percentages), the largest count (the histogram's scale) and the
+    // running cumulative percentage of the frequency table.
+    int16_t seed = 0;
+    int16_t perm_no = 0;
+    double tally_total = 0.0;
+    double max_count = 0.0;
+    double cum_pct = 0.0;
 };
 
 extern RunState run_state;
@@ -65,16 +73,24 @@ void start_up();
 void ask_questions();
 void generate_path();
 void replay_path();
+// The closing reminders of a generating run, on standard output.
+void print_reminders();
 
 // "\n\n\t\tPress Q to QUIT now...Other Key to Continue...": true when Q was pressed.
 bool press_q_pause(WindowRecord* window);
 // A [Y|n] question: the answer, 'y' unless y, Y, n or N was typed.
 char ask_yes_no(WindowRecord* window, const char* question);
+inline bool is_yes(char answer) { return answer == 'y' || answer == 'Y'; }
 void hide_cursor();
 // Cuts a typed file name at its first '.' or blank and at 8 characters; empty becomes "tambrix".
 void cut_file_stem(char* name);
 // Writes to the results file, when there is one.
 void save_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Puts what the results file has been given onto the disk, so that a run ended by a signal
+// leaves every line written so far. Called at the end of every phase that writes to it.
+void save_flush();
+// Closes the run's files (the standard streams stay open).
+void close_run_streams();
 // Opens one of the run's files: the named one, or the one whose name differs only in case.
 std::FILE* open_run_file(const char* name, const char* mode);
 

@@ -6,7 +6,7 @@
 
 #include "graphics/graphics_screen.h"
 #include "graphics/raster.h"
-#include "plots/plot_pause.h"
+#include "plots/plot_hold.h"
 #include "plots/world_value.h"
 #include "stats/series_store.h"
 #include "textwin/screen.h"
@@ -63,7 +63,7 @@ void plot_data_and_ewma() {
     polyline(st.obs, n, 3);
     polyline(st.fitted, n, 2);
 
-    if (st.interactive == 1 || kbd_key_ready()) plot_pause();
+    end_of_plot();
 }
 
 }  // namespace tambrix

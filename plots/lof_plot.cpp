@@ -2,7 +2,7 @@
 
 #include "graphics/graphics_screen.h"
 #include "graphics/raster.h"
-#include "plots/plot_pause.h"
+#include "plots/plot_hold.h"
 #include "plots/world_value.h"
 #include "stats/ewma_fit.h"
 #include "stats/series_store.h"
@@ -81,7 +81,7 @@ void plot_lack_of_fit(int16_t grid, int16_t compute) {
 
     if (computing && st.best_weight < 1.0) lack_of_fit(st.best_weight, st.start_value);
 
-    if (st.interactive == 1 || kbd_key_ready()) plot_pause();
+    end_of_plot();
 }
 
 }  // namespace tambrix

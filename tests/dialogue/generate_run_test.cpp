@@ -58,6 +58,7 @@ TEST_F(GenerateRunTest, KeyboardSeriesReachesTheHistoryAndResultsFilesByteForByt
     fe().type_text("12.5\r\r\r3\rq\r");
     fe().type_keys({key_space, key_enter});  // second pause; start-up count 0
     decline_plots();
+    decline_simulation();
     EXPECT_EQ(run(), 0);
 
     EXPECT_EQ(TempDir::read("tambrix.hst"), "12.500000\n0.000000\n1.000000\n3.000000\nq\n");
@@ -171,6 +172,7 @@ TEST_F(GenerateRunTest, NearlyFlatSeriesPassesTheCheckAtFullPrecision) {
     fe().type_text("1.00\r1.02\rq\r");
     fe().type_keys({key_space, key_enter});
     decline_plots();
+    decline_simulation();
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(shown("Sample Std. Deviation =      0.01"));
     EXPECT_FALSE(shown("Variance of data is too small"));
@@ -199,6 +201,7 @@ TEST_F(GenerateRunTest, StartUpCountIsCappedAtHalfTheSeries) {
         fe().type_key(key_space);
         fe().type_text(c.answer);
         decline_plots();
+        decline_simulation();
         EXPECT_EQ(run(), 0);
         const std::string saved = TempDir::read("tambrix.sav");
         EXPECT_NE(saved.find(std::string("\n") + c.count_line), std::string::npos);

@@ -80,7 +80,8 @@ TEST_F(PlotRunTest, EnterToBothOffersShowsBothPlotsAndBringsTheWindowBack) {
     fe().type_key(key_enter);
     fe().then([&] { look(data); });
     end_pause();
-    EXPECT_EQ(run(), 0);  // the run ends after the offers, for now
+    decline_simulation();
+    EXPECT_EQ(run(), 0);
     EXPECT_EQ(lof.mode, 18);
     EXPECT_EQ(data.mode, 18);
     EXPECT_EQ(lof.title, text_alone(lof_title, 7, 0));
@@ -113,6 +114,7 @@ TEST_F(PlotRunTest, EnterToBothOffersShowsBothPlotsAndBringsTheWindowBack) {
 TEST_F(PlotRunTest, DecliningBothPlotsStillPreparesTheGraphics) {
     run_to_the_offers();
     decline_plots();
+    decline_simulation();
     EXPECT_EQ(run(), 0);
     for (const ScreenSnapshot& s : fe().waits) EXPECT_EQ(s.mode, 3);
     EXPECT_TRUE(shown(data_offer));
@@ -178,6 +180,7 @@ TEST_F(PlotRunTest, CtrlCOverAPlotAsksOverItAndGoesOnWithThePlotWhole) {
     fe().type_key(key_x);
     end_pause();
     fe().type_key(key_n);  // the second offer: no
+    decline_simulation();
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(plot.mode, 18);
     EXPECT_EQ(asking.mode, 18);

@@ -39,6 +39,8 @@ protected:
     }
     // "No" to both plot offers after the observed fit.
     static void decline_plots() { fe().type_keys({key_n, key_n}); }
+    // n to "Permutations in the Sequential Order of Observations ? [Y|n] : ": the run ends.
+    static void decline_simulation() { fe().type_key(key_n); }
     // The key that ends a plot's pause; nothing else is typed while it waits, so the pause's
     // look for keys typed meanwhile finds none.
     static void end_pause() {

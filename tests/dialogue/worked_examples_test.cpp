@@ -19,6 +19,7 @@ protected:
         fe().type_key(key_space);
         fe().type_text(startup);
         decline_plots();
+        decline_simulation();
         return run();
     }
 };
@@ -74,6 +75,7 @@ TEST_F(WorkedExampleTest, AHistoryValueInExponentFormIsReadAsItsNumber) {
     TempDir::write("expo.hst", "1.5e-3\n2\nq\n");
     fe().type_keys({key_g, key_b, key_enter, key_enter, key_space, key_space, key_enter});
     decline_plots();
+    decline_simulation();
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(series_store.obs[0], 0.0015);
     EXPECT_EQ(series_store.count, 2);

@@ -10,6 +10,7 @@
 #include "hardcopy/printer_channel.h"
 #include "platform/headless.h"
 #include "platform/pc.h"
+#include "plots/plot_hold.h"
 #include "plots/plot_pause.h"
 #include "stats/ewma_fit.h"
 #include "stats/permutation.h"
@@ -22,7 +23,10 @@ namespace tambrix {
 
 // The records of each layer, in the order they are reset.
 inline void reset_dialogue() { run_state_reset(); }
-inline void reset_plots() { plots_reset(); }
+inline void reset_plots() {
+    plots_reset();
+    plot_hold_reset();
+}
 inline void reset_hardcopy() { hardcopy_reset(); }
 inline void reset_graphics() { graphics_state_reset(); }
 inline void reset_textwin() {

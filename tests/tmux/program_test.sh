@@ -122,12 +122,73 @@ check "typed: its text is back" 'screen typed | grep -qF "The \"best\" EWMA Weig
 check "typed: its bottom border is back" '[ "$(row typed 24)" = "└$(repeat ─ 78)┘" ]'
 check "typed: no cell graphics left" '[ "$(blocks typed)" = 0 ]'
 $T send-keys -t typed n
+wait_for typed "Permutations in the Sequential Order of Observations ? [Y|n] :" || fail "typed: the simulation question"
+$T send-keys -t typed n
 wait_file "$W/after.typed" || fail "typed: the run ends"
 check "typed: exit code 0" '[ "$(head -1 "$W/after.typed")" = "exit=0" ]'
 check "typed: history file" '[ "$(od -c "$W/tambrix.hst")" = "$(printf "12.500000\n0.000000\n1.000000\n3.000000\nq\n" | od -c)" ]'
 check "typed: results file begins with its header" \
     '[ "$(head -1 "$W/tambrix.sav")" = "TAMBRIX Detailed Results...input from tambrix.hst" ]'
 check "typed: results file holds the four pairs" '[ "$(grep -c "^ *[0-9.]* *[0-9.]*$" "$W/tambrix.sav")" = 4 ]'
+
+# Ten values through 20 permutations: the first in pause mode, 18 without pausing with their
+# plots shown, the twentieth in pause mode again; the table, the histogram, the reminders on the
+# normal screen after the exit.
+wait_long() { for _ in $(seq 400); do screen "$1" | grep -qF -- "$2" && return 0; sleep .05; done; return 1; }
+rm -f "$W/tambrix.hst" "$W/tambrix.sav"
+start sim
+for k in g k Enter Enter Space; do $T send-keys -t sim "$k"; sleep .05; done
+wait_for sim "Enter Value No. 1 :" || fail "sim: the first value prompt"
+for v in 3 1 4 1 5 9 2 6 5 3; do $T send-keys -t sim "$v" Enter; done
+$T send-keys -t sim q Enter
+wait_for sim "Sample Size = 10" || fail "sim: the summary"
+$T send-keys -t sim Space
+wait_for sim "Enter Number of Start-Up Observations [default=0] :" || fail "sim: start-up question"
+$T send-keys -t sim Enter
+wait_for sim "Do you wish to view a Lack-of-Fit vs. Weight Plot ? [Y|n] : " || fail "sim: first offer"
+$T send-keys -t sim n
+wait_for sim "Do you wish to view the Original Data and EWMA Plot ? [Y|n] : " || fail "sim: second offer"
+$T send-keys -t sim n
+wait_for sim "Permutations in the Sequential Order of Observations ? [Y|n] :" || fail "sim: the question"
+$T send-keys -t sim Enter
+wait_for sim "Input Simulation Start-up Seed ( 0 means use your Clock ):" || fail "sim: the seed"
+$T send-keys -t sim 7 Enter
+wait_for sim "Equivalent Start-Up Seed = -7." || fail "sim: the seed shown"
+wait_for sim "View Revised Lack-of-Fit vs. Weight Plot ? [Y|n] :" || fail "sim: permutation 1"
+$T send-keys -t sim n
+wait_for sim "View Permuted Data and Revised EWMA Plot ? [Y|n] :" || fail "sim: its data plot offer"
+$T send-keys -t sim n
+wait_for sim "Enter Number of No-Pause Iterations (0 to 500) [100] :" || fail "sim: the no-pause prompt"
+$T send-keys -t sim 1 8 Enter
+wait_for sim "Show all Graphics Screens ? (Yes=1;No=0) [1] :" || fail "sim: show all?"
+$T send-keys -t sim 1
+wait_until '[ "$(blocks sim)" -gt 100 ]' || fail "sim: the plots without pausing show as cells"
+wait_long sim "Random Data Permutation Number = 20..." || fail "sim: permutation 20 in pause mode"
+check "sim: the window is back, not a plot" '[ "$(blocks sim)" = 0 ]'
+wait_for sim "View Revised Lack-of-Fit vs. Weight Plot ? [Y|n] :" || fail "sim: permutation 20's questions"
+$T send-keys -t sim n
+sleep .1
+$T send-keys -t sim n
+wait_for sim "Enter Number of No-Pause Iterations (0 to 500) [0] :" || fail "sim: 0 offered now"
+$T send-keys -t sim Enter
+wait_for sim "Stop Simulating Permutations ? [Y|n] :" || fail "sim: the stop question"
+$T send-keys -t sim Enter
+wait_for sim "Press any key to view the Simulated EWMA Weights Histogram..." || fail "sim: the table"
+check "sim: the table's last row" 'screen sim | grep -q "  100.0"'
+$T send-keys -t sim Space
+wait_until '[ "$(blocks sim)" -gt 50 ]' || fail "sim: the histogram shows"
+check "sim: the histogram's title reads as text" \
+    'screen sim | grep -qF "Permutation Distribution of EWMA Short-Term-Memory-Weights..."'
+$T send-keys -t sim Space
+wait_file "$W/after.sim" || fail "sim: the run ends"
+check "sim: exit code 0" '[ "$(head -1 "$W/after.sim")" = "exit=0" ]'
+check "sim: the reminders on the normal screen" 'screen sim | grep -qF "REMINDER(S) :"'
+check "sim: the history file reminded" \
+    'screen sim | grep -qF "TAMBRIX created a History Input file... tambrix.hst"'
+check "sim: the results file reminded" \
+    'screen sim | grep -qF "TAMBRIX created a Save File named... tambrix.sav"'
+check "sim: twenty iteration lines" '[ "$(grep -c "^Iteration " "$W/tambrix.sav")" = 20 ]'
+check "sim: the observed weight's line" 'grep -q "was the Best EWMA Weight for the observed series." "$W/tambrix.sav"'
 
 echo "$checks passed, $failures failed"
 [ "$failures" -eq 0 ]
