@@ -3,7 +3,8 @@
 # --check only lists the files that differ and fails if there are any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t files < <(git ls-files '*.cpp' '*.h')
+# Tracked files and new ones not yet added (but not what .gitignore leaves out).
+mapfile -t files < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.h' | sort -u)
 if [ "${1:-}" = "--check" ]; then
   bad=()
   for f in "${files[@]}"; do
