@@ -212,8 +212,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                 if (!value) {
                     if (i + 1 == args.size()) {
                         return failed(line, "option '" + shown + "' needs a value: " + shown +
-                                                (shown[1] == '-' ? "=" : " ") +
-                                                option->value_name);
+                                                (shown[1] == '-' ? "=" : " ") + option->value_name);
                     }
                     value = args[++i];
                 }
@@ -265,10 +264,9 @@ std::string usage_text() {
         }
         s += '\n';
     }
-    s +=
-        "\n"
-        "WHEN is yes or no (or on/off, 1/0); without it, yes. An option wins over its\n"
-        "environment variable. Keys, files and the environment: see tambrix(1).\n";
+    s += "\n"
+         "WHEN is yes or no (or on/off, 1/0); without it, yes. An option wins over its\n"
+         "environment variable. Keys, files and the environment: see tambrix(1).\n";
     return s;
 }
 
@@ -306,11 +304,11 @@ int apply_command_line(const CommandLine& line, std::FILE* err) {
 FrontendChoice choose_frontend(FrontendChoice asked, bool stdin_is_terminal, const char* term,
                                const char* display, const char* wayland_display) {
     if (asked != FrontendChoice::automatic) return asked;
-    const bool real_terminal = stdin_is_terminal && term != nullptr && *term != 0 &&
-                               std::strcmp(term, "dumb") != 0;
+    const bool real_terminal =
+        stdin_is_terminal && term != nullptr && *term != 0 && std::strcmp(term, "dumb") != 0;
     if (real_terminal) return FrontendChoice::terminal;
-    const bool desktop =
-        (display != nullptr && *display != 0) || (wayland_display != nullptr && *wayland_display != 0);
+    const bool desktop = (display != nullptr && *display != 0) ||
+                         (wayland_display != nullptr && *wayland_display != 0);
     return desktop ? FrontendChoice::window : FrontendChoice::terminal;
 }
 

@@ -24,10 +24,10 @@ struct CommandLine {
     enum class Action { run, help, version, error };
     Action action = Action::run;
     FrontendChoice frontend = FrontendChoice::automatic;
-    std::string directory;  // where to work; empty: here
+    std::string directory;                                         // where to work; empty: here
     std::vector<std::pair<std::string, std::string>> environment;  // variables to set, in order
-    std::vector<std::string> command;  // the command and its arguments
-    std::string error;                 // Action::error: what is wrong, one line
+    std::vector<std::string> command;                              // the command and its arguments
+    std::string error;  // Action::error: what is wrong, one line
 };
 
 CommandLine parse_command_line(const std::vector<std::string>& args);  // without argv[0]

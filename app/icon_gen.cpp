@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
     }
     for (int i = 2; i < argc; ++i) {
         const int size = std::atoi(argv[i]);
-        if (size <= 0 || (tambrix::icon_design_size % size != 0 &&
-                          size % tambrix::icon_design_size != 0)) {
+        if (size <= 0 ||
+            (tambrix::icon_design_size % size != 0 && size % tambrix::icon_design_size != 0)) {
             std::fprintf(stderr, "tambrix_icon_gen: no icon of size %s\n", argv[i]);
             return 2;
         }

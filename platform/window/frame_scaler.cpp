@@ -10,19 +10,21 @@ FrameLayout fit_frame(int window_w, int window_h, int shown_w, int shown_h) {
     const int scale = std::min(window_w / shown_w, window_h / shown_h);
     if (scale >= 1) {
         layout.scale = scale;
-        layout.w = layout.texture_w = shown_w * scale;
-        layout.h = layout.texture_h = shown_h * scale;
+        layout.w = layout.frame_w = shown_w * scale;
+        layout.h = layout.frame_h = shown_h * scale;
     } else {
-        layout.texture_w = shown_w;
-        layout.texture_h = shown_h;
+        layout.frame_w = shown_w;
+        layout.frame_h = shown_h;
         layout.smooth = true;
         // The largest rectangle of the frame's shape: full width, or full height.
         if (static_cast<int64_t>(window_w) * shown_h <= static_cast<int64_t>(window_h) * shown_w) {
             layout.w = std::max(window_w, 1);
-            layout.h = std::max(static_cast<int>(static_cast<int64_t>(window_w) * shown_h / shown_w), 1);
+            layout.h =
+                std::max(static_cast<int>(static_cast<int64_t>(window_w) * shown_h / shown_w), 1);
         } else {
             layout.h = std::max(window_h, 1);
-            layout.w = std::max(static_cast<int>(static_cast<int64_t>(window_h) * shown_w / shown_h), 1);
+            layout.w =
+                std::max(static_cast<int>(static_cast<int64_t>(window_h) * shown_w / shown_h), 1);
         }
     }
     layout.x = (window_w - layout.w) / 2;
@@ -31,7 +33,8 @@ FrameLayout fit_frame(int window_w, int window_h, int shown_w, int shown_h) {
 }
 
 uint32_t pixel_of(Rgb rgb) {
-    return static_cast<uint32_t>(rgb.r) << 16 | static_cast<uint32_t>(rgb.g) << 8 | rgb.b;
+    return 0xFF000000u | static_cast<uint32_t>(rgb.r) << 16 | static_cast<uint32_t>(rgb.g) << 8 |
+           rgb.b;
 }
 
 void FrameScaler::resize(int source_w, int source_h, int out_w, int out_h) {
@@ -80,30 +83,44 @@ void FrameScaler::draw_row(int y, const IndexedImage& source) {
         }
         return;
     }
-    // Every pair of colours, blended at this row's weight.
-    std::array<uint32_t, 256> pair{};
-    const uint32_t wb = static_cast<uint32_t>(r.weight_b), wa = 256 - wb;
+    const std::array<uint32_t, 256>& pair = pair_colours(r.weight_b);
+    const uint8_t* b = a + source_w_;
+    if (across_ == 2) {
+        for (int x = 0; x < source_w_; ++x) {
+            out[2 * x] = out[2 * x + 1] = pair[(a[x] & 15) << 4 | (b[x] & 15)];
+        }
+    } else {
+        for (int x = 0; x < source_w_; ++x, out += across_) {
+            std::fill_n(out, across_, pair[(a[x] & 15) << 4 | (b[x] & 15)]);
+        }
+    }
+}
+
+const std::array<uint32_t, 256>& FrameScaler::pair_colours(int weight_b) {
+    std::array<uint32_t, 256>& pair = pairs_[weight_b];
+    if (pairs_ready_[weight_b]) return pair;
+    const uint32_t wb = static_cast<uint32_t>(weight_b), wa = 256 - wb;
     for (int i = 0; i < 16; ++i) {
         for (int j = 0; j < 16; ++j) {
             const uint32_t ci = colours_[i], cj = colours_[j];
-            uint32_t c = 0;
+            uint32_t c = 0xFF000000u;
             for (int shift = 0; shift <= 16; shift += 8) {
-                const uint32_t mix = (((ci >> shift) & 0xFF) * wa + ((cj >> shift) & 0xFF) * wb + 128) >> 8;
+                const uint32_t mix =
+                    (((ci >> shift) & 0xFF) * wa + ((cj >> shift) & 0xFF) * wb + 128) >> 8;
                 c |= mix << shift;
             }
             pair[i * 16 + j] = c;
         }
     }
-    const uint8_t* b = a + source_w_;
-    for (int x = 0; x < source_w_; ++x, out += across_) {
-        std::fill_n(out, across_, pair[(a[x] & 15) * 16 + (b[x] & 15)]);
-    }
+    pairs_ready_[weight_b] = true;
+    return pair;
 }
 
 RowBand FrameScaler::update(const IndexedImage& source, const Palette& palette) {
     const bool all = !have_last_ || palette != last_palette_;
     if (all) {
         for (int i = 0; i < 16; ++i) colours_[i] = pixel_of(palette[i]);
+        pairs_ready_.fill(false);
         last_palette_ = palette;
     }
     std::vector<bool> dirty(source_h_, all);

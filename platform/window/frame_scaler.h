@@ -18,8 +18,8 @@ namespace tambrix {
 struct FrameLayout {
     int scale = 1;
     int x = 0, y = 0, w = 0, h = 0;  // the picture's rectangle in the window
-    int texture_w = 0, texture_h = 0;
-    bool smooth = false;  // the texture is shrunk to the rectangle, not copied
+    int frame_w = 0, frame_h = 0;    // the frame the scaler draws
+    bool smooth = false;             // the frame is shrunk to the rectangle, not copied
     bool operator==(const FrameLayout&) const = default;
 };
 FrameLayout fit_frame(int window_w, int window_h, int shown_w, int shown_h);
@@ -31,7 +31,7 @@ struct RowBand {
     bool empty() const { return first > last; }
 };
 
-// Pixels are 0x00RRGGBB.
+// Pixels are 0xFFRRGGBB: opaque, as ARGB and as XRGB.
 uint32_t pixel_of(Rgb rgb);
 
 class FrameScaler {
@@ -55,11 +55,15 @@ private:
         int weight_b = 0;  // 0-256: the share of line a + 1
     };
     void draw_row(int y, const IndexedImage& source);
+    // Every pair of colours (index 16 a + b) blended at a weight, made when first needed.
+    const std::array<uint32_t, 256>& pair_colours(int weight_b);
 
     int source_w_ = 0, source_h_ = 0, out_w_ = 0, out_h_ = 0, across_ = 1;
     std::vector<RowSource> rows_;
     std::vector<uint32_t> out_;
     std::array<uint32_t, 16> colours_{};
+    std::array<std::array<uint32_t, 256>, 257> pairs_{};
+    std::array<bool, 257> pairs_ready_{};
     std::vector<uint8_t> last_;  // the source as last drawn
     Palette last_palette_{};
     bool have_last_ = false;

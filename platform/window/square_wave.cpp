@@ -11,7 +11,8 @@ void SquareWave::set_frequency(int frequency_hz) {
     }
     hz_ = wanted_hz_;
     // The phase is a 32-bit fraction of a period; the top bit is the wave's half.
-    step_ = static_cast<uint32_t>((static_cast<uint64_t>(hz_) << 32) / static_cast<uint64_t>(rate_hz_));
+    step_ =
+        static_cast<uint32_t>((static_cast<uint64_t>(hz_) << 32) / static_cast<uint64_t>(rate_hz_));
 }
 
 void SquareWave::fill(int16_t* samples, int count) {

@@ -131,15 +131,11 @@ private:
 
 class WindowFrontend final : public Frontend {
 public:
-    WindowFrontend(SDL_Window* window, SDL_Renderer* renderer, TickClock& clock,
-                   bool bright_background)
-        : window_(window), renderer_(renderer), clock_(clock), bright_(bright_background) {
+    WindowFrontend(SDL_Window* window, TickClock& clock, bool bright_background)
+        : window_(window), clock_(clock), bright_(bright_background) {
         blink_epoch_ms_ = now();
         text_image_ = {text_frame_width, text_frame_height,
                        std::vector<uint8_t>(text_frame_width * text_frame_height)};
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderPresent(renderer_);
     }
     WindowFrontend(const WindowFrontend&) = delete;
     WindowFrontend& operator=(const WindowFrontend&) = delete;
@@ -165,35 +161,33 @@ public:
         return pending;
     }
 
-    void invalidate() override {
-        scaler_.invalidate();
-        drawn_ = false;
-    }
+    void invalidate() override { drawn_ = false; }
 
     // Everything of SDL goes; the front end shows nothing from now on.
     void stop() {
         if (!active_) return;
         active_ = false;
         speaker_.close();
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = nullptr;
-        SDL_DestroyRenderer(renderer_);
+        if (frame_) SDL_FreeSurface(frame_);
+        frame_ = nullptr;
         SDL_DestroyWindow(window_);
     }
 
     long frames_drawn() const { return frames_drawn_; }
 
     bool read_pixels(std::vector<uint32_t>& pixels, int& width, int& height) {
-        if (!active_) return false;
-        SDL_GetRendererOutputSize(renderer_, &width, &height);
+        SDL_Surface* surface = active_ ? window_surface() : nullptr;
+        if (surface == nullptr) return false;
+        width = surface->w;
+        height = surface->h;
         pixels.assign(static_cast<std::size_t>(width) * height, 0);
-        // Read before the frame is presented: a presented back buffer may be gone.
-        render();
-        const bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888,
-                                             pixels.data(), width * 4) == 0;
-        SDL_RenderPresent(renderer_);
+        if (SDL_ConvertPixels(width, height, surface->format->format, surface->pixels,
+                              surface->pitch, SDL_PIXELFORMAT_RGB888, pixels.data(),
+                              width * 4) != 0) {
+            return false;
+        }
         for (uint32_t& p : pixels) p &= 0xFFFFFF;
-        return ok;
+        return true;
     }
 
 private:
@@ -233,7 +227,18 @@ private:
     void toggle_full_screen() {
         const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        layout_stale_ = true;
+        surface_stale_ = true;
+    }
+
+    // The window's own pixels (a shared-memory image on X11), so that a frame sends only the
+    // rows it changed. Where the desktop has none, SDL keeps them in a texture of its own.
+    SDL_Surface* window_surface() {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (surface == nullptr) {
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+            surface = SDL_GetWindowSurface(window_);
+        }
+        return surface;
     }
 
     FrameKey key_of(const PcState& state, uint64_t t) const {
@@ -256,12 +261,13 @@ private:
         return key;
     }
 
-    // Draws the frame if it changed and its time has come, else repaints if the desktop asked.
+    // Draws the frame if it changed and its time has come, else shows it again if the desktop
+    // lost it.
     void draw_if_due() {
         if (last_state_ == nullptr) return;
         const uint64_t t = now();
         const FrameKey key = key_of(*last_state_, t);
-        if (!drawn_ || layout_stale_ || texture_ == nullptr || !(key == drawn_key_)) {
+        if (!drawn_ || surface_stale_ || !(key == drawn_key_)) {
             if (drawn_ && t - last_frame_ms_ < frame_interval_ms) {
                 frame_pending_ = true;
                 return;
@@ -271,21 +277,12 @@ private:
         }
         frame_pending_ = false;
         if (repaint_needed_) {
-            render();
-            SDL_RenderPresent(renderer_);
+            SDL_UpdateWindowSurface(window_);
             repaint_needed_ = false;
         }
     }
 
     void draw(const PcState& state, const FrameKey& key, uint64_t t);
-
-    void render() {
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        if (texture_ == nullptr) return;
-        const SDL_Rect dst{layout_.x, layout_.y, layout_.w, layout_.h};
-        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-    }
 
     // How long a key wait may sleep: until a held-back frame, a blink, a look at the signals or
     // closing the audio device is due.
@@ -307,13 +304,12 @@ private:
     }
 
     SDL_Window* window_;
-    SDL_Renderer* renderer_;
-    SDL_Texture* texture_ = nullptr;
     TickClock& clock_;
     bool bright_;
     bool active_ = true;
     const PcState* last_state_ = nullptr;
     FrameScaler scaler_;
+    SDL_Surface* frame_ = nullptr;  // the scaler's pixels, as SDL sees them
     FrameLayout layout_{};
     int source_w_ = 0, source_h_ = 0;
     IndexedImage text_image_;
@@ -321,7 +317,7 @@ private:
     FrameKey drawn_key_{};
     bool drawn_ = false;
     bool frame_pending_ = false;
-    bool layout_stale_ = false;
+    bool surface_stale_ = true;
     bool repaint_needed_ = false;
     bool interrupt_pending_ = false;
     bool pumped_ = false;
@@ -338,17 +334,10 @@ bool WindowFrontend::handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE: end_run();
-                case SDL_WINDOWEVENT_SIZE_CHANGED: layout_stale_ = true; break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED: surface_stale_ = true; break;
                 case SDL_WINDOWEVENT_EXPOSED: repaint_needed_ = true; break;
                 default: break;
             }
-            return false;
-        case SDL_RENDER_TARGETS_RESET:
-        case SDL_RENDER_DEVICE_RESET:
-            // The texture's pixels are gone: a new one, drawn whole.
-            if (texture_) SDL_DestroyTexture(texture_);
-            texture_ = nullptr;
-            invalidate();
             return false;
         case SDL_KEYDOWN: {
             const WindowKey key = window_key(event.key.keysym);
@@ -367,26 +356,36 @@ bool WindowFrontend::handle(const SDL_Event& event) {
 }
 
 void WindowFrontend::draw(const PcState& state, const FrameKey& key, uint64_t t) {
+    SDL_Surface* surface = window_surface();
+    if (surface == nullptr) return;  // nothing to draw on; the next frame tries again
     const bool text = state.video.mode != video_mode_vga;
     const int source_w = text ? text_frame_width : raster_width;
     const int source_h = text ? text_frame_height : raster_height;
-    int out_w = 0, out_h = 0;
-    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-    const FrameLayout layout = text ? fit_frame(out_w, out_h, text_shown_w, text_shown_h)
-                                    : fit_frame(out_w, out_h, raster_width, raster_height);
-    if (texture_ == nullptr || layout.texture_w != layout_.texture_w ||
-        layout.texture_h != layout_.texture_h || layout.smooth != layout_.smooth ||
-        source_w != source_w_ || source_h != source_h_) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                     layout.texture_w, layout.texture_h);
-        if (texture_ == nullptr) return;  // nothing to draw with; the next frame tries again
-        SDL_SetTextureScaleMode(texture_, layout.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-        scaler_.resize(source_w, source_h, layout.texture_w, layout.texture_h);
+    const FrameLayout layout = text
+                                   ? fit_frame(surface->w, surface->h, text_shown_w, text_shown_h)
+                                   : fit_frame(surface->w, surface->h, raster_width, raster_height);
+    bool whole = surface_stale_ || !drawn_;
+    if (frame_ == nullptr || !(layout == layout_) || source_w != source_w_ ||
+        source_h != source_h_) {
+        scaler_.resize(source_w, source_h, layout.frame_w, layout.frame_h);
+        if (frame_) SDL_FreeSurface(frame_);
+        // The scaler's opaque pixels read the same as ARGB and as XRGB: in the window's own
+        // format a blit is a copy.
+        const Uint32 format = surface->format->format == SDL_PIXELFORMAT_ARGB8888
+                                  ? SDL_PIXELFORMAT_ARGB8888
+                                  : SDL_PIXELFORMAT_RGB888;
+        frame_ = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(scaler_.pixels()),
+                                                    scaler_.width(), scaler_.height(), 32,
+                                                    scaler_.width() * 4, format);
+        if (frame_ == nullptr) return;
+        SDL_SetSurfaceBlendMode(frame_, SDL_BLENDMODE_NONE);
+        layout_ = layout;
         source_w_ = source_w;
         source_h_ = source_h;
+        whole = true;
     }
-    layout_ = layout;
+    if (!drawn_) scaler_.invalidate();
+
     const Palette palette = raster_palette(state.video.palette0);
     RowBand band;
     if (text) {
@@ -396,21 +395,36 @@ void WindowFrontend::draw(const PcState& state, const FrameKey& key, uint64_t t)
         graphics_image_ = raster_image(state);
         band = scaler_.update(graphics_image_, palette);
     }
-    if (!band.empty()) {
-        const SDL_Rect rows{0, band.first, scaler_.width(), band.last - band.first + 1};
-        SDL_UpdateTexture(texture_, &rows,
-                          scaler_.pixels() + static_cast<std::size_t>(band.first) * scaler_.width(),
-                          scaler_.width() * 4);
+
+    SDL_Rect dst{layout.x, layout.y, layout.w, layout.h};
+    if (whole) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        if (layout.smooth && frame_->format->format == surface->format->format) {
+            SDL_SoftStretchLinear(frame_, nullptr, surface, &dst);
+        } else if (layout.smooth) {
+            SDL_BlitScaled(frame_, nullptr, surface, &dst);
+        } else {
+            SDL_BlitSurface(frame_, nullptr, surface, &dst);
+        }
+        SDL_UpdateWindowSurface(window_);
+    } else if (!band.empty()) {
+        if (layout.smooth) {
+            SDL_SoftStretchLinear(frame_, nullptr, surface, &dst);
+            SDL_UpdateWindowSurfaceRects(window_, &dst, 1);
+        } else {
+            SDL_Rect rows{0, band.first, layout.w, band.last - band.first + 1};
+            SDL_Rect at{layout.x, layout.y + band.first, layout.w, rows.h};
+            SDL_BlitSurface(frame_, &rows, surface, &at);
+            SDL_UpdateWindowSurfaceRects(window_, &at, 1);
+        }
     }
     drawn_key_ = key;
     drawn_ = true;
     ++frames_drawn_;
     frame_pending_ = false;
-    layout_stale_ = false;
+    surface_stale_ = false;
     repaint_needed_ = false;
     last_frame_ms_ = t;
-    render();
-    SDL_RenderPresent(renderer_);
 }
 
 void WindowFrontend::read_keys(int wait_ms) {
@@ -445,7 +459,8 @@ struct Session {
     std::optional<WindowFrontend> frontend;
     bool started = false;
     bool exit_hook = false;
-    struct sigaction old_int {}, old_term{}, old_hup{};
+    struct sigaction old_int {
+    }, old_term{}, old_hup{};
 };
 
 Session session;
@@ -509,19 +524,21 @@ void give_signals_back() {
 
 int window_start(const WindowOptions& options) {
     if (session.started) return 0;
-    // The program's own handlers take the signals; the desktop may blank an idle screen, and a
-    // window does not turn the desktop's compositing off.
+    // The program's own handlers take the signals; the desktop may blank an idle screen; a window
+    // does not turn the desktop's compositing off; and the window's pixels are its own, not a
+    // texture redrawn whole for every change.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_APP_NAME, "TAMBRIX");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return refuse("cannot open a window", SDL_GetError());
     }
     const int scale = options.scale > 0 ? options.scale : fitting_scale();
-    SDL_Window* window = SDL_CreateWindow(
-        "TAMBRIX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, text_shown_w * scale,
-        text_shown_h * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Window* window =
+        SDL_CreateWindow("TAMBRIX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         text_shown_w * scale, text_shown_h * scale, SDL_WINDOW_RESIZABLE);
     if (window == nullptr) {
         const int status = refuse("cannot open a window", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -529,21 +546,13 @@ int window_start(const WindowOptions& options) {
     }
     SDL_SetWindowMinimumSize(window, text_shown_w / 4, text_shown_h / 4);
     set_icon(window);
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
-    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer == nullptr) {
-        const int status = refuse("cannot draw in the window", SDL_GetError());
-        SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return status;
-    }
     SDL_StopTextInput();  // keys come as keys; no input method in between
 
     sigint_seen = 0;
     close_signal_seen = 0;
     take_signals();
     TickClock& clock = options.clock ? *options.clock : monotonic_clock();
-    session.frontend.emplace(window, renderer, clock, bright_background_wanted());
+    session.frontend.emplace(window, clock, bright_background_wanted());
     session.started = true;
     pc_attach(*session.frontend);
     pc_attach_clock(monotonic_clock());

@@ -97,8 +97,7 @@ std::vector<uint32_t> tambrix_icon(int size) {
                 }
             }
             const uint32_t mean_a = a / (k * k);
-            out[y * size + x] = a == 0 ? 0
-                                       : mean_a << 24 | (r / a) << 16 | (g / a) << 8 | (b / a);
+            out[y * size + x] = a == 0 ? 0 : mean_a << 24 | (r / a) << 16 | (g / a) << 8 | (b / a);
         }
     }
     return out;

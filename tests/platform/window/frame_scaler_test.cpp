@@ -30,8 +30,8 @@ TEST(FitFrame, WholeMultiplesCentredOrShrunkToFit) {
         EXPECT_EQ(got.y, c.layout.y);
         EXPECT_EQ(got.w, c.layout.w);
         EXPECT_EQ(got.h, c.layout.h);
-        EXPECT_EQ(got.texture_w, c.layout.texture_w);
-        EXPECT_EQ(got.texture_h, c.layout.texture_h);
+        EXPECT_EQ(got.frame_w, c.layout.frame_w);
+        EXPECT_EQ(got.frame_h, c.layout.frame_h);
         EXPECT_EQ(got.smooth, c.layout.smooth);
     }
 }
@@ -48,7 +48,7 @@ TEST(FrameScaler, WholeMultiplesRepeatEveryDot) {
     const RowBand band = s.update(image_of(2, 2, {1, 15, 4, 0}), test_palette());
     EXPECT_EQ(band.first, 0);
     EXPECT_EQ(band.last, 3);
-    const uint32_t b = 0x0000AA, w = 0xFFFFFF, r = 0xAA0000, k = 0x000000;
+    const uint32_t b = 0xFF0000AA, w = 0xFFFFFFFF, r = 0xFFAA0000, k = 0xFF000000;
     const std::vector<uint32_t> want = {b, b, w, w, b, b, w, w, r, r, k, k, r, r, k, k};
     EXPECT_EQ(std::vector<uint32_t>(s.pixels(), s.pixels() + 16), want);
 }
@@ -63,10 +63,10 @@ TEST(FrameScaler, RowsStraddlingTwoLinesBlendThem) {
     IndexedImage source{1, 400, std::vector<uint8_t>(400, 0)};
     source.pixels[1] = 15;
     s.update(source, test_palette());
-    EXPECT_EQ(s.pixels()[0], 0x000000u);
-    EXPECT_EQ(s.pixels()[1], 0xA5A5A5u);
-    EXPECT_EQ(s.pixels()[2], 0xB2B2B2u);
-    EXPECT_EQ(s.pixels()[3], 0x000000u);
+    EXPECT_EQ(s.pixels()[0], 0xFF000000u);
+    EXPECT_EQ(s.pixels()[1], 0xFFA5A5A5u);
+    EXPECT_EQ(s.pixels()[2], 0xFFB2B2B2u);
+    EXPECT_EQ(s.pixels()[3], 0xFF000000u);
 }
 
 TEST(FrameScaler, OnlyTheRowsOfChangedLinesAreRedrawn) {
@@ -80,8 +80,8 @@ TEST(FrameScaler, OnlyTheRowsOfChangedLinesAreRedrawn) {
     const RowBand band = s.update(source, test_palette());
     EXPECT_EQ(band.first, 135);
     EXPECT_EQ(band.last, 136);
-    EXPECT_EQ(s.pixels()[135 * 8 + 4], 0xFFFF55u);
-    EXPECT_EQ(s.pixels()[135 * 8 + 3], 0x0000AAu);
+    EXPECT_EQ(s.pixels()[135 * 8 + 4], 0xFFFFFF55u);
+    EXPECT_EQ(s.pixels()[135 * 8 + 3], 0xFF0000AAu);
     // A new palette redraws everything.
     EXPECT_EQ(s.update(source, raster_palette(0x3F)).last, 539);
 }

@@ -33,7 +33,7 @@ protected:
     }
     std::unique_ptr<PcState> state = std::make_unique<PcState>();
     IndexedImage image{text_frame_width, text_frame_height,
-                       std::vector<uint8_t>(text_frame_width * text_frame_height, 0xEE)};
+                       std::vector<uint8_t>(text_frame_width* text_frame_height, 0xEE)};
 };
 
 TEST_F(TextFrame, LetterInItsColoursWithABlankNinthDot) {
@@ -137,10 +137,10 @@ TEST(CursorScanLines, BiosShapesInASixteenLineCell) {
         uint8_t start, end;
         int first, last;  // -1: hidden
     };
-    for (const Case& c : {Case{6, 7, 13, 14}, Case{7, 7, 13, 14}, Case{0, 7, 0, 15},
-                          Case{4, 7, 8, 15}, Case{0, 3, 0, 7}, Case{11, 12, 11, 12},
-                          Case{13, 15, 13, 15}, Case{0x10, 0, -1, -1}, Case{0x16, 7, -1, -1},
-                          Case{0x26, 7, -1, -1}, Case{7, 6, -1, -1}, Case{2, 20, 2, 15}}) {
+    for (const Case& c :
+         {Case{6, 7, 13, 14}, Case{7, 7, 13, 14}, Case{0, 7, 0, 15}, Case{4, 7, 8, 15},
+          Case{0, 3, 0, 7}, Case{11, 12, 11, 12}, Case{13, 15, 13, 15}, Case{0x10, 0, -1, -1},
+          Case{0x16, 7, -1, -1}, Case{0x26, 7, -1, -1}, Case{7, 6, -1, -1}, Case{2, 20, 2, 15}}) {
         const auto lines = cursor_scan_lines(c.start, c.end);
         SCOPED_TRACE(testing::Message() << int(c.start) << "-" << int(c.end));
         if (c.first < 0) {

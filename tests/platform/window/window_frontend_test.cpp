@@ -218,9 +218,9 @@ TEST_F(WindowFrontendTest, KeysArriveAsBiosValues) {
         {SDL_SCANCODE_PERIOD, SDLK_PERIOD, KMOD_NONE, 0x342E},
         {SDL_SCANCODE_SLASH, SDLK_SLASH, KMOD_LSHIFT, 0x353F},
         {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_NONE, 0x1C0D},
-        {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NONE, 0x4800},   // Num Lock off: Up
-        {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM, 0x4838},    // on: the digit
-        {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_LSHIFT, 0x4838}, // Shift turns it round
+        {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NONE, 0x4800},    // Num Lock off: Up
+        {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM, 0x4838},     // on: the digit
+        {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_LSHIFT, 0x4838},  // Shift turns it round
         {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM | KMOD_LSHIFT, 0x4800},
         {SDL_SCANCODE_KP_5, SDLK_KP_5, KMOD_NUM, 0x4C35},
         {SDL_SCANCODE_KP_0, SDLK_KP_0, KMOD_NUM, 0x5230},
