@@ -42,11 +42,9 @@ BlinkPhase vga_blink_phase(uint64_t ms) {
             (frame / text_half_period_frames) % 2 == 0};
 }
 
-uint64_t next_blink_change_ms(uint64_t ms) {
-    // The text turns on cursor turns too, so the cursor's period gives every change.
-    const uint64_t next =
-        (frames_at(ms) / cursor_half_period_frames + 1) * cursor_half_period_frames;
-    return ms_of_frame(next);
+uint64_t next_blink_change_ms(uint64_t ms, bool cursor) {
+    const uint64_t half = cursor ? cursor_half_period_frames : text_half_period_frames;
+    return ms_of_frame((frames_at(ms) / half + 1) * half);
 }
 
 std::optional<CursorLines> cursor_scan_lines(uint8_t start, uint8_t end) {

@@ -21,8 +21,9 @@ struct BlinkPhase {
     bool operator==(const BlinkPhase&) const = default;
 };
 BlinkPhase vga_blink_phase(uint64_t ms);
-// The first millisecond after `ms` at which either phase turns.
-uint64_t next_blink_change_ms(uint64_t ms);
+// The first millisecond after `ms` at which the cursor's phase turns (cursor true), or the
+// text's.
+uint64_t next_blink_change_ms(uint64_t ms, bool cursor);
 
 // Scan lines of a 16-line cell, top 0.
 struct CursorLines {

@@ -294,7 +294,7 @@ private:
             const TextBlinkUse use = text_blink_use(*last_state_, bright_);
             if (use.text || use.cursor) {
                 const uint64_t since = t - blink_epoch_ms_;
-                wake = std::min<int64_t>(wake, next_blink_change_ms(since) - since);
+                wake = std::min<int64_t>(wake, next_blink_change_ms(since, use.cursor) - since);
             }
         }
         if (const int audio = speaker_.ms_until_tidy(t); audio >= 0) {

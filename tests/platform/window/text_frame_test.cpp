@@ -161,9 +161,11 @@ TEST(VgaBlink, CursorEightFramesTextSixteenAtSeventyHertz) {
     EXPECT_EQ(vga_blink_phase(229), (BlinkPhase{true, false}));
     EXPECT_EQ(vga_blink_phase(343), (BlinkPhase{false, false}));
     EXPECT_EQ(vga_blink_phase(457), (BlinkPhase{true, true}));
-    EXPECT_EQ(next_blink_change_ms(0), 115u);
-    EXPECT_EQ(next_blink_change_ms(115), 229u);
-    EXPECT_EQ(next_blink_change_ms(200), 229u);
+    EXPECT_EQ(next_blink_change_ms(0, true), 115u);
+    EXPECT_EQ(next_blink_change_ms(115, true), 229u);
+    EXPECT_EQ(next_blink_change_ms(200, true), 229u);
+    EXPECT_EQ(next_blink_change_ms(0, false), 229u);  // text alone turns half as often
+    EXPECT_EQ(next_blink_change_ms(229, false), 457u);
 }
 
 TEST(TextBlinkUse, WhatChangesWithThePhases) {
