@@ -1,6 +1,7 @@
 #include "platform/window/window_frontend.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -46,6 +47,19 @@ struct FrameKey {
     bool operator==(const FrameKey&) const = default;
 };
 
+// ALSA writes its complaints to stderr, where a machine without a sound card would see them on
+// every tone. Its library is the one SDL loads; its messages go nowhere.
+extern "C" void alsa_says_nothing(const char*, int, const char*, int, const char*, ...) {}
+void silence_alsa() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (alsa == nullptr) return;
+    if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))) {
+        set(alsa_says_nothing);
+    }
+    // The library stays loaded: SDL loads it again and gets this copy, with the handler.
+}
+
 // The speaker through SDL audio: the device is opened for the first tone and closed after a
 // while of silence, so an idle program has no audio thread waking. Without audio, silence.
 class Speaker {
@@ -84,6 +98,7 @@ private:
         if (unavailable_) return false;
         if (!initialised_) {
             initialised_ = true;
+            silence_alsa();
             if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
                 unavailable_ = true;
                 return false;

@@ -46,9 +46,9 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 TEST(CommandLine, ArgumentListsToExitCodesAndOutput) {
     struct Case {
         std::vector<std::string> args;
-        int code;          // -1: runs
-        std::string err;   // the whole of standard error
-        bool usage;        // standard output is the usage
+        int code;         // -1: runs
+        std::string err;  // the whole of standard error
+        bool usage;       // standard output is the usage
     };
     const Case cases[] = {
         {{}, -1, "", false},
@@ -59,24 +59,34 @@ TEST(CommandLine, ArgumentListsToExitCodesAndOutput) {
         {{"-x"}, 2, "tambrix: unknown option '-x'\n", false},
         {{"-hV"}, 2, "tambrix: unknown option '-hV'\n", false},
         {{"--window=yes"}, 2, "tambrix: option '--window' takes no value\n", false},
-        {{"--graphics"}, 2, "tambrix: option '--graphics' needs a value: --graphics=METHOD\n",
+        {{"--graphics"},
+         2,
+         "tambrix: option '--graphics' needs a value: --graphics=METHOD\n",
          false},
         {{"-C"}, 2, "tambrix: option '-C' needs a value: -C DIR\n", false},
         {{"--directory="}, 2, "tambrix: --directory: no directory given\n", false},
-        {{"--graphics=png"}, 2,
+        {{"--graphics=png"},
+         2,
          "tambrix: --graphics: 'png' is not a method: kitty, sixel, quad, half, sextant, "
          "braille\n",
          false},
-        {{"--esc-delay=2001"}, 2,
-         "tambrix: --esc-delay: '2001' is not a number of milliseconds from 0 to 2000\n", false},
-        {{"--esc-delay", "-5"}, 2,
-         "tambrix: --esc-delay: '-5' is not a number of milliseconds from 0 to 2000\n", false},
-        {{"--plot-hold=5001"}, 2,
-         "tambrix: --plot-hold: '5001' is not a number of milliseconds from 0 to 5000\n", false},
-        {{"--plot-hold=1e3"}, 2,
-         "tambrix: --plot-hold: '1e3' is not a number of milliseconds from 0 to 5000\n", false},
-        {{"--truecolor=maybe"}, 2, "tambrix: --truecolor: 'maybe' is neither yes nor no\n",
+        {{"--esc-delay=2001"},
+         2,
+         "tambrix: --esc-delay: '2001' is not a number of milliseconds from 0 to 2000\n",
          false},
+        {{"--esc-delay", "-5"},
+         2,
+         "tambrix: --esc-delay: '-5' is not a number of milliseconds from 0 to 2000\n",
+         false},
+        {{"--plot-hold=5001"},
+         2,
+         "tambrix: --plot-hold: '5001' is not a number of milliseconds from 0 to 5000\n",
+         false},
+        {{"--plot-hold=1e3"},
+         2,
+         "tambrix: --plot-hold: '1e3' is not a number of milliseconds from 0 to 5000\n",
+         false},
+        {{"--truecolor=maybe"}, 2, "tambrix: --truecolor: 'maybe' is neither yes nor no\n", false},
         {{"--printer="}, 2, "tambrix: --printer: no file, device or |COMMAND given\n", false},
         {{"--printer=| "}, 2, "tambrix: --printer: '|' is followed by no command\n", false},
         {{"run"}, 2, "tambrix: unknown command 'run'\n", false},
@@ -152,8 +162,7 @@ TEST(CommandLine, ApplyingSetsTheVariablesOverTheEnvironmentAndChangesDirectory)
     const CommandLine line = parse_command_line({"--esc-delay=20", "-C", "my data"});
     EXPECT_EQ(apply_command_line(line, stderr), 0);
     EXPECT_STREQ(std::getenv("TAMBRIX_ESC_DELAY_MS"), "20");
-    EXPECT_EQ(std::filesystem::current_path(),
-              std::filesystem::canonical(dir.path() / "my data"));
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(dir.path() / "my data"));
     unsetenv("TAMBRIX_ESC_DELAY_MS");
 
     char* err_text = nullptr;

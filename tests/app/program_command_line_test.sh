@@ -4,6 +4,9 @@
 # Usage: program_command_line_test.sh TAMBRIX
 set -uo pipefail
 tambrix="$1"
+here="$(cd "$(dirname "$0")" && pwd)"
+# Under LeakSanitizer: what SDL's system libraries keep is not ours to report.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/../support/lsan_suppressions.txt:print_suppressions=0"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"

@@ -110,6 +110,35 @@ TEST_F(WindowFrontendTest, BlinkingTextChangesOnlyWithItsPhase) {
     EXPECT_EQ(picture().at(3 * 9, 3 * 16 * 540 / 400 + 2), 0xFFFF55u);
 }
 
+TEST_F(WindowFrontendTest, BrightBackgroundsInsteadOfBlinkWhenAsked) {
+    setenv("TAMBRIX_BRIGHT_BACKGROUND", "1", 1);
+    start(1);
+    bios_video_set_cursor_shape(0x20, 0);
+    put(3, 3, ' ', 0x9E);  // light blue, steady
+    present();
+    const long frames = window_frames_drawn();
+    EXPECT_EQ(picture().at(3 * 9, 3 * 16 * 540 / 400 + 2), 0x5555FFu);
+    fake_clock().ms = 230;
+    present();
+    EXPECT_EQ(window_frames_drawn(), frames);  // nothing blinks, nothing to draw
+}
+
+// (The way back needs a window manager; the offscreen driver keeps the full size.)
+TEST_F(WindowFrontendTest, AltEnterSwitchesToTheFullScreen) {
+    start(1);
+    present();
+    EXPECT_EQ(picture().width, 720);
+    push_key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+    push_key(SDL_SCANCODE_A, SDLK_a, KMOD_NONE);
+    EXPECT_EQ(pc_wait_key(), 0x1E61);  // Alt-Enter is no key of the PC's here
+    SDL_DisplayMode mode{};
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &mode), 0);
+    present();
+    const Picture p = picture();
+    EXPECT_EQ(p.width, mode.w);
+    EXPECT_EQ(p.height, mode.h);
+}
+
 TEST_F(WindowFrontendTest, FramesAtMostEvery16MsAndTheLastOneNotLost) {
     start(1);
     present();
@@ -303,7 +332,10 @@ TEST_F(WindowFrontendTest, ClosingTheWindowEndsTheRunInTextModeWithOne) {
 }
 
 TEST_F(WindowFrontendTest, SpeakerSoundsOrStaysSilentWithoutAnError) {
-    for (const char* driver : {"dummy", "no-such-audio"}) {
+    // SDL's dummy device plays; a driver that is not there, and ALSA with a device that is not
+    // there (whose library would complain on stderr), are silent.
+    setenv("AUDIODEV", "tambrix-no-such-device", 1);
+    for (const char* driver : {"dummy", "no-such-audio", "alsa"}) {
         SCOPED_TRACE(driver);
         setenv("SDL_AUDIODRIVER", driver, 1);
         start(1);
@@ -319,6 +351,7 @@ TEST_F(WindowFrontendTest, SpeakerSoundsOrStaysSilentWithoutAnError) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         window_stop();
     }
+    unsetenv("AUDIODEV");
 }
 
 TEST_F(WindowFrontendTest, WithoutADisplayItSaysWhyAndReturnsTwo) {
