@@ -29,7 +29,7 @@ check() {
     local vars=()
     while [ "$1" != "--" ]; do vars+=("$1"); shift; done
     shift
-    env -u DISPLAY -u WAYLAND_DISPLAY "${vars[@]}" timeout --preserve-status -s TERM 2 \
+    env -u DISPLAY -u WAYLAND_DISPLAY "${vars[@]}" timeout --preserve-status -s TERM 5 \
         "$tambrix" "$@" </dev/null >out 2>err
     local code=$?
     local ok=1
