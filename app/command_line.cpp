@@ -1,0 +1,315 @@
+#include "app/command_line.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "platform/terminal/graphics_probe.h"
+
+#ifndef TAMBRIX_VERSION
+#define TAMBRIX_VERSION "unknown"
+#endif
+
+namespace tambrix {
+namespace {
+
+enum class Effect { help, version, window, terminal, directory, variable };
+enum class Takes {
+    nothing,
+    value,   // --name=VALUE or --name VALUE (-C DIR or -CDIR)
+    switch_  // --name or --name=WHEN
+};
+
+// Turns an option's value into its variable's setting, or says why it cannot.
+using Check = bool (*)(std::string_view value, std::string& setting, std::string& why);
+
+struct Option {
+    const char* name;  // the long form, without its dashes
+    char letter;       // the short form, or 0
+    Takes takes;
+    Effect effect;
+    const char* value_name;  // as the usage shows the value
+    const char* variable;    // Effect::variable: the environment variable it sets
+    Check check;
+    const char* help;
+};
+
+bool whole_number(std::string_view value, long max, long& number) {
+    if (value.empty() || value.size() > 9) return false;
+    number = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + (c - '0');
+    }
+    return number <= max;
+}
+
+bool milliseconds(std::string_view value, long max, std::string& setting, std::string& why) {
+    long ms = 0;
+    if (!whole_number(value, max, ms)) {
+        why = "'" + std::string(value) + "' is not a number of milliseconds from 0 to " +
+              std::to_string(max);
+        return false;
+    }
+    setting = std::to_string(ms);
+    return true;
+}
+
+// The ranges the terminal's Esc decoder and the simulation's plot hold accept.
+bool check_esc_delay(std::string_view value, std::string& setting, std::string& why) {
+    return milliseconds(value, 2000, setting, why);
+}
+bool check_plot_hold(std::string_view value, std::string& setting, std::string& why) {
+    return milliseconds(value, 5000, setting, why);
+}
+
+bool check_switch(std::string_view value, std::string& setting, std::string& why) {
+    for (std::string_view yes : {"yes", "on", "1", "true"}) {
+        if (value == yes) {
+            setting = "1";
+            return true;
+        }
+    }
+    for (std::string_view no : {"no", "off", "0", "false"}) {
+        if (value == no) {
+            setting = "0";
+            return true;
+        }
+    }
+    why = "'" + std::string(value) + "' is neither yes nor no";
+    return false;
+}
+
+bool check_graphics(std::string_view value, std::string& setting, std::string& why) {
+    if (parse_graphics_method(value)) {
+        setting = value;
+        return true;
+    }
+    // The methods by name, from the terminal's own list.
+    std::string names;
+    for (int m = static_cast<int>(GraphicsMethod::none) + 1;; ++m) {
+        const auto method = static_cast<GraphicsMethod>(m);
+        const std::string_view name = graphics_method_name(method);
+        if (!parse_graphics_method(name) || *parse_graphics_method(name) != method) break;
+        if (!names.empty()) names += ", ";
+        names += name;
+    }
+    why = "'" + std::string(value) + "' is not a method: " + names;
+    return false;
+}
+
+bool check_printer(std::string_view value, std::string& setting, std::string& why) {
+    if (value.empty()) {
+        why = "no file, device or |COMMAND given";
+        return false;
+    }
+    if (value[0] == '|' && value.find_first_not_of(" \t", 1) == std::string_view::npos) {
+        why = "'|' is followed by no command";
+        return false;
+    }
+    setting = value;
+    return true;
+}
+
+// clang-format off
+constexpr Option options[] = {
+    {"help",              'h', Takes::nothing, Effect::help,      nullptr,  nullptr,                     nullptr,
+     "show this help and exit"},
+    {"version",           'V', Takes::nothing, Effect::version,   nullptr,  nullptr,                     nullptr,
+     "show the name and version and exit"},
+    {"window",            0,   Takes::nothing, Effect::window,    nullptr,  nullptr,                     nullptr,
+     "show the program in a window of its own"},
+    {"terminal",          0,   Takes::nothing, Effect::terminal,  nullptr,  nullptr,                     nullptr,
+     "show it in this terminal (the default there)"},
+    {"directory",         'C', Takes::value,   Effect::directory, "DIR",    nullptr,                     nullptr,
+     "work in DIR: the file chooser lists it, and\nthe files are written there"},
+    {"graphics",          0,   Takes::value,   Effect::variable,  "METHOD", "TAMBRIX_GRAPHICS",          check_graphics,
+     "how a terminal shows the plots: kitty, sixel,\nquad, half, sextant or braille"},
+    {"bright-background", 0,   Takes::switch_, Effect::variable,  "WHEN",   "TAMBRIX_BRIGHT_BACKGROUND", check_switch,
+     "attribute bit 7 brightens the background\ninstead of blinking"},
+    {"truecolor",         0,   Takes::switch_, Effect::variable,  "WHEN",   "TAMBRIX_TRUECOLOR",         check_switch,
+     "exact EGA colours, where the terminal's\nCOLORTERM says truecolor"},
+    {"esc-delay",         0,   Takes::value,   Effect::variable,  "MS",     "TAMBRIX_ESC_DELAY_MS",      check_esc_delay,
+     "how long a lone Esc waits in a terminal\n(0-2000, default 50)"},
+    {"plot-hold",         0,   Takes::value,   Effect::variable,  "MS",     "TAMBRIX_PLOT_HOLD_MS",      check_plot_hold,
+     "how long each plot stays up in a simulation\nwithout pauses (0-5000, default 100)"},
+    {"printer",           0,   Takes::value,   Effect::variable,  "DEST",   "TAMBRIX_PRINTER",           check_printer,
+     "where screen prints go: a file or device, or\n|COMMAND to pipe each print to"},
+};
+// clang-format on
+
+const Option* find_long(std::string_view name) {
+    for (const Option& o : options) {
+        if (name == o.name) return &o;
+    }
+    return nullptr;
+}
+
+const Option* find_letter(char letter) {
+    for (const Option& o : options) {
+        if (o.letter != 0 && o.letter == letter) return &o;
+    }
+    return nullptr;
+}
+
+// "-C, --directory=DIR" and the like: the usage's left column.
+std::string synopsis(const Option& o) {
+    std::string s = o.letter ? std::string("-") + o.letter + ", " : "    ";
+    s += "--";
+    s += o.name;
+    if (o.takes == Takes::value) s += std::string("=") + o.value_name;
+    if (o.takes == Takes::switch_) s += std::string("[=") + o.value_name + "]";
+    return s;
+}
+
+CommandLine failed(CommandLine line, std::string why) {
+    line.action = CommandLine::Action::error;
+    line.error = std::move(why);
+    return line;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string>& args) {
+    CommandLine line;
+    std::size_t i = 0;
+    for (; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") {
+            ++i;
+            break;
+        }
+        if (arg.size() < 2 || arg[0] != '-') break;  // the command
+
+        const Option* option = nullptr;
+        std::optional<std::string> value;
+        std::string shown;  // the option as the person wrote it, without a value
+        if (arg[1] == '-') {
+            const std::size_t eq = arg.find('=');
+            const std::string name = arg.substr(2, eq == std::string::npos ? eq : eq - 2);
+            if (eq != std::string::npos) value = arg.substr(eq + 1);
+            option = find_long(name);
+            shown = "--" + name;
+            if (option == nullptr) return failed(line, "unknown option '" + shown + "'");
+        } else {
+            option = find_letter(arg[1]);
+            if (option == nullptr || (option->takes != Takes::value && arg.size() > 2)) {
+                return failed(line, "unknown option '" + arg + "'");
+            }
+            shown = arg.substr(0, 2);
+            if (arg.size() > 2) value = arg.substr(2);
+        }
+
+        switch (option->takes) {
+            case Takes::nothing:
+                if (value) return failed(line, "option '" + shown + "' takes no value");
+                break;
+            case Takes::value:
+                if (!value) {
+                    if (i + 1 == args.size()) {
+                        return failed(line, "option '" + shown + "' needs a value: " + shown +
+                                                (shown[1] == '-' ? "=" : " ") + option->value_name);
+                    }
+                    value = args[++i];
+                }
+                break;
+            case Takes::switch_:
+                if (!value) value = "yes";
+                break;
+        }
+
+        switch (option->effect) {
+            case Effect::help: line.action = CommandLine::Action::help; return line;
+            case Effect::version: line.action = CommandLine::Action::version; return line;
+            case Effect::window: line.frontend = FrontendChoice::window; break;
+            case Effect::terminal: line.frontend = FrontendChoice::terminal; break;
+            case Effect::directory:
+                if (value->empty()) return failed(line, shown + ": no directory given");
+                line.directory = *value;
+                break;
+            case Effect::variable: {
+                std::string setting, why;
+                if (!option->check(*value, setting, why)) return failed(line, shown + ": " + why);
+                line.environment.emplace_back(option->variable, setting);
+                break;
+            }
+        }
+    }
+    line.command.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+    // No command is known yet.
+    if (!line.command.empty()) return failed(line, "unknown command '" + line.command[0] + "'");
+    return line;
+}
+
+std::string usage_text() {
+    std::string s =
+        "Usage: tambrix [OPTION]...\n"
+        "Fits an exponentially weighted moving average to a time-ordered series by least\n"
+        "squares and judges its weight by a permutation simulation, in full-screen text\n"
+        "windows and VGA plots: in this terminal, or in a window of its own.\n"
+        "\n"
+        "Options:\n";
+    constexpr std::size_t column = 34;
+    for (const Option& o : options) {
+        const std::string left = "  " + synopsis(o);
+        s += left + std::string(column - left.size(), ' ');
+        // A help text's further lines line up under its first.
+        for (const char* c = o.help; *c; ++c) {
+            s += *c;
+            if (*c == '\n') s += std::string(column, ' ');
+        }
+        s += '\n';
+    }
+    s += "\n"
+         "WHEN is yes or no (or on/off, 1/0); without it, yes. An option wins over its\n"
+         "environment variable. Keys, files and the environment: see tambrix(1).\n";
+    return s;
+}
+
+std::string version_text() {
+    return "tambrix " TAMBRIX_VERSION
+           "\n"
+           "TAMBRIX.EXE (VGA) version 9211 on an emulated PC, for Linux terminals and desktops.\n";
+}
+
+int report_command_line(const CommandLine& line, std::FILE* out, std::FILE* err) {
+    switch (line.action) {
+        case CommandLine::Action::run: return -1;
+        case CommandLine::Action::help: std::fputs(usage_text().c_str(), out); return 0;
+        case CommandLine::Action::version: std::fputs(version_text().c_str(), out); return 0;
+        case CommandLine::Action::error:
+            std::fprintf(err, "tambrix: %s\nTry 'tambrix --help' for more information.\n",
+                         line.error.c_str());
+            return 2;
+    }
+    return 2;
+}
+
+int apply_command_line(const CommandLine& line, std::FILE* err) {
+    for (const auto& [name, value] : line.environment) setenv(name.c_str(), value.c_str(), 1);
+    if (!line.directory.empty() && chdir(line.directory.c_str()) != 0) {
+        std::fprintf(err,
+                     "tambrix: cannot work in '%s': %s\nTry 'tambrix --help' for more "
+                     "information.\n",
+                     line.directory.c_str(), std::strerror(errno));
+        return 2;
+    }
+    return 0;
+}
+
+FrontendChoice choose_frontend(FrontendChoice asked, bool stdin_is_terminal, const char* term,
+                               const char* display, const char* wayland_display) {
+    if (asked != FrontendChoice::automatic) return asked;
+    const bool real_terminal =
+        stdin_is_terminal && term != nullptr && *term != 0 && std::strcmp(term, "dumb") != 0;
+    if (real_terminal) return FrontendChoice::terminal;
+    const bool desktop = (display != nullptr && *display != 0) ||
+                         (wayland_display != nullptr && *wayland_display != 0);
+    return desktop ? FrontendChoice::window : FrontendChoice::terminal;
+}
+
+}  // namespace tambrix
