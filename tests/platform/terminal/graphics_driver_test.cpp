@@ -129,6 +129,8 @@ protected:
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 reaped_ = true;
+                // What it wrote just before it ended may not have been read yet.
+                read_until([] { return false; }, 50);
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
             read_until([] { return false; },
