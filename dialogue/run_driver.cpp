@@ -136,7 +136,7 @@ void start_up() {
     win_printf(w, "\n\t    ***  Least Squares Fits & Simulated Significance  ***");
     win_printf(w, "\n\n\t              A Quality Assurance Training Tool:");
     win_printf(w, "\n\t         for teachers and students of statistical quality control");
-    win_printf(w, "\n\n\t           Linux terminal edition, rebuilt in C++ in 2026\n\n");
+    win_printf(w, "\n\n\t           Linux edition, rebuilt in C++ in 2026\n\n");
     hide_cursor();
     win_set_shadow(1, 8, 0, 0);
 

@@ -30,7 +30,7 @@ const char* const banner_and_question =
     "│                      A Quality Assurance Training Tool:                      │\n"
     "│                 for teachers and students of statistical quality control     │\n"
     "│                                                                              │\n"
-    "│                   Linux terminal edition, rebuilt in C++ in 2026             │\n"
+    "│                   Linux edition, rebuilt in C++ in 2026                      │\n"
     "│                                                                              │\n"
     "│                                                                              │\n"
     "│                                                                              │\n"
