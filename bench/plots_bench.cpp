@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <random>
 
+#include "bench/wandering_series.h"
 #include "graphics/graphics_screen.h"
 #include "platform/pc.h"
 #include "plots/data_plot.h"
@@ -26,21 +26,8 @@ public:
         series_store_reset();
         plots_reset();
         gr_init_driver();
-        std::mt19937_64 rng(7);
-        std::normal_distribution<double> noise(0.0, 10.0);
+        load_wandering_series();
         SeriesStore& s = series_store;
-        double level = 50.0, sum = 0.0;
-        for (int i = 0; i < 500; ++i) {
-            level += 0.3 * noise(rng);
-            const double v = level + noise(rng);
-            if (i == 0) s.largest = s.smallest = v;
-            s.largest = v > s.largest ? v : s.largest;
-            s.smallest = v < s.smallest ? v : s.smallest;
-            s.obs[s.count++] = v;
-            sum += v;
-        }
-        s.mean = sum / 500.0;
-        s.start_value = s.mean;
         s.startup_count = 5;
         search_best_weight(nullptr, 1);
         s.interactive = 0;  // no pause unless a key waits: the plot alone is timed

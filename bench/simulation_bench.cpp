@@ -5,9 +5,9 @@
 
 #include <cstdio>
 #include <functional>
-#include <random>
 #include <string>
 
+#include "bench/wandering_series.h"
 #include "dialogue/run_driver.h"
 #include "dialogue/simulation.h"
 #include "platform/frontend.h"
@@ -63,21 +63,8 @@ void prepare(CountingFrontend& fe, std::FILE* results) {
     pc_attach(fe);
     pc_attach_clock(monotonic_clock());
     word_wrap = 1;
-    std::mt19937_64 rng(7);
-    std::normal_distribution<double> noise(0.0, 10.0);
+    load_wandering_series();
     SeriesStore& s = series_store;
-    double level = 50.0, sum = 0.0;
-    for (int i = 0; i < 500; ++i) {
-        level += 0.3 * noise(rng);
-        const double v = level + noise(rng);
-        if (i == 0) s.largest = s.smallest = v;
-        s.largest = v > s.largest ? v : s.largest;
-        s.smallest = v < s.smallest ? v : s.smallest;
-        s.obs[s.count++] = v;
-        sum += v;
-    }
-    s.mean = sum / 500.0;
-    s.start_value = s.mean;
     s.interactive = 1;
     search_best_weight(nullptr, 1);
     RunState& rs = run_state;

@@ -7,6 +7,7 @@
 #include "graphics/graphics_screen.h"
 #include "graphics/raster.h"
 #include "plots/plot_hold.h"
+#include "plots/plot_screen.h"
 #include "plots/world_value.h"
 #include "stats/series_store.h"
 #include "textwin/screen.h"
@@ -40,21 +41,7 @@ void plot_data_and_ewma() {
     const int n = std::clamp<int>(st.count, 0, max_obs);
     const auto right = static_cast<int16_t>(10 * n + 10);
 
-    gr_set_mode(18, 2, 0);
-    gr_text("   Data and Fitted Exponentailly-Weighted-Moving-Average...", 7, 0, 0);
-    gr_viewport(0, 16, 639, 479);
-    st.plot_ymin = -10;
-    st.plot_xmax = right;
-    st.plot_ymax = 510;
-    st.plot_xmin = 0;
-    gr_window(0, 510, right, -10);
-    gr_world(1);
-
-    gr_moveto(0, -10);
-    gr_lineto(0, 510, 4);
-    gr_lineto(right, 510, 4);
-    gr_lineto(right, -10, 4);
-    gr_lineto(0, -10, 4);
+    begin_plot("   Data and Fitted Exponentailly-Weighted-Moving-Average...", 0, -10, right, 510);
 
     const int16_t mean = value_height(st.mean);
     gr_line(0, mean, right, mean, 4);

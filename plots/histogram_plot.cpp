@@ -5,6 +5,7 @@
 #include "graphics/graphics_screen.h"
 #include "graphics/raster.h"
 #include "plots/plot_pause.h"
+#include "plots/plot_screen.h"
 #include "plots/world_value.h"
 
 namespace tambrix {
@@ -12,21 +13,8 @@ namespace tambrix {
 void plot_weight_histogram(const std::array<int16_t, weight_count>& tally, double max_count,
                            double observed_best, std::span<char> label_buf) {
     SeriesStore& st = series_store;
-    gr_set_mode(18, 2, 0);
-    gr_text("   Permutation Distribution of EWMA Short-Term-Memory-Weights...", 7, 0, 0);
-    gr_viewport(0, 16, 639, 479);
-    st.plot_xmin = -1;
-    st.plot_ymin = -1;
-    st.plot_xmax = 638;
-    st.plot_ymax = 455;
-    gr_window(-1, 455, 638, -1);
-    gr_world(1);
-
-    gr_moveto(-1, -1);
-    gr_lineto(-1, 455, 4);
-    gr_lineto(638, 455, 4);
-    gr_lineto(638, -1, 4);
-    gr_lineto(-1, -1, 4);
+    begin_plot("   Permutation Distribution of EWMA Short-Term-Memory-Weights...", -1, -1, 638,
+               455);
 
     // Outlines open at the bottom; neighbours share a side. Without a largest count (no
     // simulation counted) there is nothing to scale a bar by, and none is drawn.

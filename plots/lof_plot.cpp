@@ -3,6 +3,7 @@
 #include "graphics/graphics_screen.h"
 #include "graphics/raster.h"
 #include "plots/plot_hold.h"
+#include "plots/plot_screen.h"
 #include "plots/world_value.h"
 #include "stats/ewma_fit.h"
 #include "stats/series_store.h"
@@ -25,21 +26,7 @@ void plot_lack_of_fit(int16_t grid, int16_t compute) {
         for (int16_t i = 0; i < k && i < max_obs; ++i) st.fitted[i] = st.start_value;
     }
 
-    gr_set_mode(18, 2, 0);
-    gr_text("   Residual Sum-of-Squares Lack-of-Fit Plot...", 7, 0, 0);
-    gr_viewport(0, 16, 639, 479);
-    st.plot_xmin = -10;
-    st.plot_ymin = -10;
-    st.plot_xmax = 1010;
-    st.plot_ymax = 510;
-    gr_window(-10, 510, 1010, -10);
-    gr_world(1);
-
-    gr_moveto(-10, -10);
-    gr_lineto(-10, 510, 4);
-    gr_lineto(1010, 510, 4);
-    gr_lineto(1010, -10, 4);
-    gr_lineto(-10, -10, 4);
+    begin_plot("   Residual Sum-of-Squares Lack-of-Fit Plot...", -10, -10, 1010, 510);
 
     // The scale is fixed here, before any new value is computed: a larger lack-of-fit found
     // below runs off the top of the frame.

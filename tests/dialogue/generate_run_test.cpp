@@ -19,15 +19,6 @@ protected:
     }
 };
 
-__attribute__((format(printf, 1, 2))) std::string format(const char* f, ...) {
-    char buf[128];
-    va_list args;
-    va_start(args, f);
-    std::vsnprintf(buf, sizeof buf, f, args);
-    va_end(args);
-    return buf;
-}
-
 // The least-squares weight of a series, worked out here from first principles (start at the
 // mean, weights 0.00..1.00, ties to the larger weight), to check the file against.
 struct Fit {

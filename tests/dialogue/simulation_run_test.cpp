@@ -21,15 +21,6 @@ namespace {
 
 constexpr uint16_t key_1 = 0x0231;
 
-__attribute__((format(printf, 1, 2))) std::string format(const char* f, ...) {
-    char buf[256];
-    va_list args;
-    va_start(args, f);
-    std::vsnprintf(buf, sizeof buf, f, args);
-    va_end(args);
-    return buf;
-}
-
 const char* const ten_values = "3\r1\r4\r1\r5\r9\r2\r6\r5\r3\rq\r";
 
 class SimulationRunTest : public WholeRun {

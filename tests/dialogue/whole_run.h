@@ -2,6 +2,7 @@
 // Whole runs of the program on the headless screen, in a temporary directory.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -24,6 +25,16 @@ inline void end_by_throwing(int code) { throw RunEnded{code}; }
 constexpr uint16_t key_g = 0x2267, key_r = 0x1372, key_k = 0x256B, key_b = 0x3062, key_x = 0x2D78,
                    key_G = 0x2247, key_B = 0x3042, key_q = 0x1071, key_space = 0x3920,
                    key_n = 0x316E, key_y = 0x1579;
+
+// printf into a string, for the lines the program formats.
+__attribute__((format(printf, 1, 2))) inline std::string format(const char* f, ...) {
+    char buf[256];
+    va_list args;
+    va_start(args, f);
+    std::vsnprintf(buf, sizeof buf, f, args);
+    va_end(args);
+    return buf;
+}
 
 class WholeRun : public FreshProgram {
 protected:
