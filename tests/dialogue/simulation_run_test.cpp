@@ -25,6 +25,29 @@ const char* const ten_values = "3\r1\r4\r1\r5\r9\r2\r6\r5\r3\rq\r";
 
 class SimulationRunTest : public WholeRun {
 protected:
+    // Every results file a simulation test wrote is replayed afterwards: it must show both of
+    // its plots and end normally.
+    void TearDown() override {
+        std::string saved;
+        for (const char* name : {"tambrix.sav", "ten.sav"}) {
+            if (TempDir::exists(name) && std::filesystem::is_regular_file(name))
+                saved = TempDir::read(name);
+        }
+        WholeRun::TearDown();
+        if (saved.find("was the Best EWMA Weight") == std::string::npos) return;
+        SCOPED_TRACE("replaying the results file the run wrote");
+        WholeRun::SetUp();
+        TempDir::write("again.sav", saved);
+        fe().type_keys({key_r, key_enter, key_space});
+        fe().type_key(key_space);  // to the data plot
+        end_pause();
+        fe().type_key(key_space);  // to the histogram
+        end_pause();
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(run_state.replay_status, 2);
+        EXPECT_TRUE(shown("End of TAMBRIX..."));
+        WholeRun::TearDown();
+    }
     // Generate from the keyboard with the default names: the values, the start-up count, both
     // plots declined, yes to the simulation, then the seed.
     static void to_the_seed(const char* values = ten_values, const char* startup = "\r") {
