@@ -315,6 +315,8 @@ public:
         std::error_code ec;
         fs::path base = fs::temp_directory_path(ec);
         if (ec) base = "/tmp";
+        // Absolute: the run works inside it, and a signal may come while it does.
+        if (fs::path absolute = fs::absolute(base, ec); !ec) base = absolute;
         std::string pattern = (base / "tambrix-run-XXXXXX").string();
         // Made in its slot, so a signal finds the name as soon as the directory is there.
         char* slot = note_leftover(pattern);

@@ -97,9 +97,9 @@ run run --help
     { fail "run --help: $code"; cat out err; }
 
 # A signal in the middle of a run: the process ends by it, and neither the results file nor
-# the private directory is left.
-"$tambrix" run --history=walk.hst --startup=0 --seed=5 --permutations=32766 --results=big.sav \
-    </dev/null >out 2>err &
+# the private directory is left (named from a relative TMPDIR, while the run works inside it).
+TMPDIR=tmp "$tambrix" run --history=walk.hst --startup=0 --seed=5 --permutations=32766 \
+    --results=big.sav </dev/null >out 2>err &
 pid=$!
 for _ in $(seq 1 500); do
     [ -n "$(ls -A tmp)" ] && break
