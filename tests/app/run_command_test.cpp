@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "stats/series_store.h"
 #include "tests/support/fresh_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unwritable_dir.h"
 
 namespace tambrix {
 namespace {
@@ -191,7 +193,12 @@ protected:
             unsetenv("TMPDIR");
         }
     }
-    bool private_dirs_gone() const { return fs::is_empty(dir->path() / "tmp"); }
+    bool private_dirs_gone() const {
+        for (const std::string& name : entries(dir->path() / "tmp")) {
+            if (name.rfind("tambrix-run-", 0) == 0) return false;
+        }
+        return true;
+    }
 
     static std::vector<std::string> args_for(const std::string& history, const Answers& a,
                                              const std::string& results) {
@@ -552,6 +559,22 @@ TEST_F(RunCommand, RefusesEveryBadArgumentInOneLineAndWritesNothing) {
         EXPECT_EQ(TempDir::read("old.sav"), "kept");
         EXPECT_TRUE(private_dirs_gone());
     }
+}
+
+TEST_F(RunCommand, AFileThatCannotBeWrittenLeavesNoneOfThem) {
+    const UnwritableDir unwritable;
+    if (unwritable.path().empty()) GTEST_SKIP() << "no directory here refuses files";
+    TempDir::write("ten.hst", ten_values);
+    const std::string refusing = unwritable.path().string();
+    const Outcome o =
+        run_in_process({"--history=ten.hst", "--startup=0", "--seed=7", "--permutations=5",
+                        "--results=new.sav", "--pictures=" + refusing});
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.err.rfind("tambrix run: cannot write '" + refusing + "/lof.png': ", 0), 0u)
+        << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1);
+    EXPECT_EQ(entries("."), (std::set<std::string>{"ten.hst", "tmp"}));
+    EXPECT_TRUE(private_dirs_gone());
 }
 
 TEST_F(RunCommand, ForceReplacesTheResultsAndThePictures) {
