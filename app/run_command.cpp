@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -254,7 +253,7 @@ private:
 
 // The characters a DOS file name may hold; the file list shows no other.
 bool dos_name_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
            (c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr);
 }
 
