@@ -240,17 +240,24 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         }
     }
     line.command.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
-    // No command is known yet.
-    if (!line.command.empty()) return failed(line, "unknown command '" + line.command[0] + "'");
+    // The command reads its own arguments.
+    if (!line.command.empty() && line.command[0] != "run") {
+        return failed(line, "unknown command '" + line.command[0] + "'");
+    }
     return line;
 }
 
 std::string usage_text() {
     std::string s =
         "Usage: tambrix [OPTION]...\n"
+        "  or:  tambrix [OPTION]... run --history=SERIES.hst --startup=K --seed=S\n"
+        "         --permutations=N --results=OUT.sav [--pictures=DIR] [--quiet] [--force]\n"
         "Fits an exponentially weighted moving average to a time-ordered series by least\n"
         "squares and judges its weight by a permutation simulation, in full-screen text\n"
         "windows and VGA plots: in this terminal, or in a window of its own.\n"
+        "With run, a whole generating run from the command line, without the screen: it\n"
+        "writes the results file (with --pictures also the plots as PNG files) that the\n"
+        "dialogue writes for those answers; 'tambrix run --help' lists its options.\n"
         "\n"
         "Options:\n";
     constexpr std::size_t column = 34;

@@ -6,7 +6,8 @@
 //   tambrix [OPTION]... [COMMAND [ARGUMENT]...]
 //
 // The first argument that is not an option names a command; everything after it is the
-// command's. There are no commands yet: without one the program runs its dialogue.
+// command's. The one command is run (app/run_command.h); without one the program runs its
+// dialogue.
 #include <cstdio>
 #include <string>
 #include <utility>

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/run_command.h"
 #include "dialogue/run_driver.h"
 #include "platform/host_printer.h"
 #include "platform/printer_sink.h"
@@ -20,6 +21,10 @@ int main(int argc, char** argv) {
     const CommandLine line = parse_command_line(args);
     if (const int status = report_command_line(line, stdout, stderr); status >= 0) return status;
     if (const int status = apply_command_line(line, stderr); status != 0) return status;
+    // A command runs without the screen: no front end starts.
+    if (!line.command.empty()) {
+        return run_command({line.command.begin() + 1, line.command.end()}, stdout, stderr);
+    }
     const FrontendChoice frontend =
         choose_frontend(line.frontend, isatty(STDIN_FILENO) == 1, std::getenv("TERM"),
                         std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));

@@ -23,7 +23,7 @@ void HeadlessFrontend::present(const PcState&) { ++presents; }
 
 void HeadlessFrontend::read_keys(int wait_ms) {
     if (wait_ms != 0) {
-        waits.push_back(pc_snapshot());
+        if (keep_waits) waits.push_back(pc_snapshot());
         // Nobody polls while the program blocks: quiet stretches pass unseen.
         while (!script_.empty() && script_.front().kind == Step::Kind::quiet) script_.pop_front();
         if (script_.empty()) {

@@ -40,6 +40,7 @@ public:
     void then(std::function<void()> action);
 
     std::vector<ScreenSnapshot> waits;  // the screen at every blocking key read, in order
+    bool keep_waits = true;             // false: no snapshots (a scripted run looks at none)
     std::vector<int> tones_hz;          // every change of the speaker
     int presents = 0;
     int invalidations = 0;

@@ -89,7 +89,8 @@ TEST(CommandLine, ArgumentListsToExitCodesAndOutput) {
         {{"--truecolor=maybe"}, 2, "tambrix: --truecolor: 'maybe' is neither yes nor no\n", false},
         {{"--printer="}, 2, "tambrix: --printer: no file, device or |COMMAND given\n", false},
         {{"--printer=| "}, 2, "tambrix: --printer: '|' is followed by no command\n", false},
-        {{"run"}, 2, "tambrix: unknown command 'run'\n", false},
+        {{"walk"}, 2, "tambrix: unknown command 'walk'\n", false},
+        {{"-C", "d", "Run"}, 2, "tambrix: unknown command 'Run'\n", false},
         {{"--", "--help"}, 2, "tambrix: unknown command '--help'\n", false},
         {{"--window", "-"}, 2, "tambrix: unknown command '-'\n", false},
     };
@@ -153,6 +154,17 @@ TEST(CommandLine, OptionsBecomeTheirVariablesAndTheFrontEnd) {
         EXPECT_EQ(line.frontend, c.frontend);
         EXPECT_EQ(line.directory, c.directory);
     }
+}
+
+TEST(CommandLine, RunTakesEverythingAfterIt) {
+    const CommandLine line =
+        parse_command_line({"-C", "data", "run", "--history=a.hst", "--help", "-C", "x"});
+    EXPECT_EQ(line.action, CommandLine::Action::run) << line.error;
+    EXPECT_EQ(line.directory, "data");
+    EXPECT_EQ(line.command,
+              (std::vector<std::string>{"run", "--history=a.hst", "--help", "-C", "x"}));
+    EXPECT_NE(usage_text().find("\n  or:  tambrix [OPTION]... run --history=SERIES.hst"),
+              std::string::npos);
 }
 
 TEST(CommandLine, ApplyingSetsTheVariablesOverTheEnvironmentAndChangesDirectory) {

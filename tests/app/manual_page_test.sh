@@ -16,11 +16,13 @@ if ! LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" >"$work/page.txt" 2>"$
     [ -s "$work/man.err" ]; then
     echo "FAIL: man -l:"; cat "$work/man.err"; failed=1
 fi
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES "SCREEN PRINTS" "EXIT STATUS"; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS "SCRIPTED RUN" ENVIRONMENT FILES "SCREEN PRINTS" \
+    "EXIT STATUS"; do
     grep -q "^$section" "$work/page.txt" || { echo "FAIL: no section $section"; failed=1; }
 done
-# Every long option of --help, and every variable the options set, is in the page.
-for word in $("$tambrix" --help | grep -Eo -- '--[a-z][a-z-]+' | sort -u) \
+# Every long option of --help and of run --help, and every variable the options set, is in the
+# page.
+for word in $({ "$tambrix" --help; "$tambrix" run --help; } | grep -Eo -- '--[a-z][a-z-]+' | sort -u) \
     TAMBRIX_GRAPHICS TAMBRIX_BRIGHT_BACKGROUND TAMBRIX_TRUECOLOR TAMBRIX_ESC_DELAY_MS \
     TAMBRIX_PLOT_HOLD_MS TAMBRIX_PRINTER TAMBRIX_KEYLOG; do
     grep -q -- "$word" "$work/page.txt" || { echo "FAIL: the page lacks $word"; failed=1; }

@@ -55,7 +55,9 @@ check 2 '' "tambrix: --graphics: 'gif' is not a method: kitty, sixel, quad, half
     -- --window --graphics gif
 check 2 '' "tambrix: cannot work in 'no-such-dir': No such file or directory"$'\n'"$hint"$'\n' \
     -- -C no-such-dir
-check 2 '' "tambrix: unknown command 'run'"$'\n'"$hint"$'\n' -- run
+check 2 '' "tambrix: unknown command 'walk'"$'\n'"$hint"$'\n' -- walk
+check 1 '' "tambrix run: --history=SERIES.hst is missing"$'\n' -- run
+check 0 '~^  or:  tambrix \[OPTION\]\.\.\. run --history=SERIES\.hst' '' -- --help
 # Nothing started: no terminal and no display is refused by the terminal, which says why.
 check 2 '' '~^tambrix: standard input is not a terminal' --
 check 2 '' '~^tambrix: standard input is not a terminal' DISPLAY=:0 -- --terminal

@@ -1,0 +1,50 @@
+#pragma once
+// A generating run of the dialogue answered by a script instead of a person: the dialogue's own
+// phases on the headless screen, each answer typed as keys at the moment the dialogue waits for
+// it, as a person types. One code path thus writes every results file.
+#include <cstdint>
+#include <string>
+
+namespace tambrix {
+
+// The fields the answers are typed into take at most this many digits.
+constexpr int startup_digits = 4;
+constexpr int seed_digits = 6;
+
+// The answers of a batch run, as the dialogue takes them.
+struct ScriptedAnswers {
+    int startup_count = 0;  // 0 .. 9999; the dialogue cuts it to n/2
+    int seed = 0;           // 0 .. 999999; the dialogue keeps its low 16 bits, 0 takes the clock
+    int permutations = 1;   // 1 .. max_permutations
+    bool pictures = false;  // view both plots after the observed fit and keep their pictures
+};
+
+struct ScriptedRun {
+    enum class End {
+        done,      // the results file is written
+        too_few,   // the dialogue refused the series: fewer than 2 observations
+        too_flat,  // the dialogue refused the series: its variance is too small
+        failed,    // anything else; `problem` says what
+    };
+    End end = End::failed;
+    std::string problem;
+    std::string results;  // done: the results file the dialogue wrote, byte for byte
+    // The pictures (PNG), as O or F7 saves them, of the lack-of-fit plot and the data plot of
+    // the observed series and of the histogram; empty unless asked for.
+    std::string lof_png, data_png, histogram_png;
+    // The series and its simulation, as the dialogue left them.
+    int count = 0;
+    double smallest = 0.0, largest = 0.0, mean = 0.0, std_dev = 0.0;
+    int startup_count = 0;
+    int seed = 0;  // the equivalent (negative) seed, as the results file holds it
+    double observed_best = 0.0;
+    int tallied = 0;   // series tallied: the permutations and the observed one
+    int at_least = 0;  // of them, those whose best weight is at least the observed one
+};
+
+// Runs the generating path in the current directory, which holds the series as its one history
+// file. Pre: program-start state (a fresh process, or the tests' fresh-program fixture). What the
+// dialogue writes on standard output (its closing reminders) is the caller's to keep or drop.
+ScriptedRun run_scripted_dialogue(const ScriptedAnswers& answers);
+
+}  // namespace tambrix

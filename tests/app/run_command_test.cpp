@@ -1,0 +1,608 @@
+// tambrix run in-process: the results file and the pictures against a dialogue run typed by
+// hand with the same answers, the lines on standard output, and every argument it refuses.
+#include "app/run_command.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dialogue/run_driver.h"
+#include "platform/bios_keyboard.h"
+#include "platform/headless.h"
+#include "plots/plot_pause.h"
+#include "stats/permutation.h"
+#include "stats/series_store.h"
+#include "tests/support/fresh_program.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/unwritable_dir.h"
+
+namespace tambrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint16_t key_g = 0x2267, key_b = 0x3062, key_n = 0x316E, key_y = 0x1579, key_o = 0x186F,
+                   key_space = 0x3920, key_0 = 0x0B30, key_1 = 0x0231;
+
+// What run_command wrote, and its exit code.
+struct Outcome {
+    int code = 0;
+    std::string out, err;
+};
+
+Outcome run_in_process(const std::vector<std::string>& args) {
+    char* out_text = nullptr;
+    char* err_text = nullptr;
+    std::size_t out_size = 0, err_size = 0;
+    std::FILE* out = open_memstream(&out_text, &out_size);
+    std::FILE* err = open_memstream(&err_text, &err_size);
+    Outcome o;
+    o.code = run_command(args, out, err);
+    std::fclose(out);
+    std::fclose(err);
+    o.out.assign(out_text, out_size);
+    o.err.assign(err_text, err_size);
+    std::free(out_text);
+    std::free(err_text);
+    return o;
+}
+
+// A series of n values that hangs together from one value to the next, so its best weight is
+// neither 0 nor 1 and the permutations spread over the grid.
+std::string drifting_series(int n, unsigned seed) {
+    std::string text;
+    double level = 50.0;
+    unsigned state = seed;
+    for (int i = 0; i < n; ++i) {
+        state = state * 1103515245u + 12345u;
+        const double step = static_cast<double>((state >> 16) % 2001) / 1000.0 - 1.0;
+        level = 0.8 * level + 0.2 * 50.0 + 3.0 * step;
+        char line[32];
+        std::snprintf(line, sizeof line, "%.3f\n", level);
+        text += line;
+    }
+    return text + "q\n";
+}
+
+const char* const ten_values = "3\n1\n4\n1\n5\n9\n2\n6\n5\n3\nq\n";
+
+// A PNG read back with libpng: its size and its colour indices.
+struct Picture {
+    png_uint_32 width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    bool ok = false;
+};
+
+Picture read_png(const std::string& bytes) {
+    struct Source {
+        const std::string* bytes;
+        std::size_t at;
+    } source{&bytes, 0};
+    Picture p;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_bytep> rows;
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_set_read_fn(png, &source, [](png_structp s, png_bytep data, png_size_t length) {
+            auto* src = static_cast<Source*>(png_get_io_ptr(s));
+            if (src->at + length > src->bytes->size()) png_error(s, "short");
+            std::memcpy(data, src->bytes->data() + src->at, length);
+            src->at += length;
+        });
+        png_read_info(png, info);
+        p.width = png_get_image_width(png, info);
+        p.height = png_get_image_height(png, info);
+        p.pixels.resize(static_cast<std::size_t>(p.width) * p.height);
+        for (png_uint_32 y = 0; y < p.height; ++y) rows.push_back(&p.pixels[y * p.width]);
+        png_read_image(png, rows.data());
+        png_read_end(png, nullptr);
+        p.ok = true;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return p;
+}
+
+std::set<int> colours_in(const Picture& p) { return {p.pixels.begin(), p.pixels.end()}; }
+
+// The directory's entries, to see that a refused run left nothing.
+std::set<std::string> entries(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+struct Answers {
+    std::string startup, seed;
+    int permutations;
+    bool pictures;
+    int show_all_plots = 0;  // the hand-typed run's choice while it runs without pausing
+};
+
+// The frequency table of a results file: its rows, and the weight of its was-the-best line.
+struct Table {
+    std::vector<std::pair<double, int>> rows;
+    double observed = -1.0;
+    int total() const {
+        int n = 0;
+        for (const auto& r : rows) n += r.second;
+        return n;
+    }
+};
+
+Table table_of(const std::string& saved) {
+    Table t;
+    const std::string heading = "\nWeight, Frequency, and Cumulative Percent...\n";
+    std::size_t at = saved.find(heading);
+    if (at == std::string::npos) return t;
+    at += heading.size();
+    while (at < saved.size()) {
+        std::size_t end = saved.find('\n', at);
+        if (end == std::string::npos) end = saved.size();
+        const std::string line = saved.substr(at, end - at);
+        double w = 0.0, pct = 0.0;
+        int f = 0;
+        if (std::sscanf(line.c_str(), "%lf %d %lf", &w, &f, &pct) == 3) {
+            t.rows.emplace_back(w, f);
+        } else if (line.find(" was the Best EWMA Weight for the observed series.") !=
+                   std::string::npos) {
+            t.observed = std::atof(line.c_str());
+        }
+        at = end + 1;
+    }
+    return t;
+}
+
+class RunCommand : public FreshProgram {
+protected:
+    RunCommand() {
+        const char* old = std::getenv("TMPDIR");
+        had_tmpdir = old != nullptr;
+        if (had_tmpdir) old_tmpdir = old;
+    }
+    void SetUp() override {
+        FreshProgram::SetUp();
+        restore_tmpdir();
+        dir.reset();  // back in the first directory before the next is made
+        dir = std::make_unique<TempDir>();
+        // The run's private directories go here, where the test can see what is left.
+        fs::create_directory(dir->path() / "tmp");
+        setenv("TMPDIR", (dir->path() / "tmp").c_str(), 1);
+    }
+    void TearDown() override {
+        restore_tmpdir();
+        run_state_reset();
+        dir.reset();
+    }
+    void restore_tmpdir() const {
+        if (had_tmpdir) {
+            setenv("TMPDIR", old_tmpdir.c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+    }
+    bool private_dirs_gone() const {
+        for (const std::string& name : entries(dir->path() / "tmp")) {
+            if (name.rfind("tambrix-run-", 0) == 0) return false;
+        }
+        return true;
+    }
+
+    static std::vector<std::string> args_for(const std::string& history, const Answers& a,
+                                             const std::string& results) {
+        std::vector<std::string> args = {
+            "--history=" + history, "--startup=" + a.startup,
+            "--seed=" + a.seed,     "--permutations=" + std::to_string(a.permutations),
+            "--results=" + results, "--quiet"};
+        if (a.pictures) args.push_back("--pictures=pictures");
+        return args;
+    }
+
+    // The same answers typed into the dialogue by hand, with the history file beside it: the
+    // batch list's one file, the names it offers, the start-up count, the two plots (printed
+    // with O) or not, the seed, then the permutations: the first in pause mode, all but the
+    // last without pausing, the last in pause mode again.
+    static void type_dialogue(const Answers& a) {
+        HeadlessFrontend& f = headless_frontend();
+        f.type_keys({key_g, key_b, key_enter, key_enter, key_space});
+        f.type_key(key_space);  // after the summary
+        f.type_text((a.startup + (a.startup.size() < 4 ? "\r" : "")).c_str());
+        for (int plot = 0; plot < 2; ++plot) {
+            if (a.pictures) {
+                f.type_keys({key_y, key_o});
+                f.quiet_polls(1);  // the pause's look for keys typed meanwhile
+            } else {
+                f.type_key(key_n);
+            }
+        }
+        f.type_key(key_enter);  // simulate
+        f.type_text((a.seed + (a.seed.size() < 6 ? "\r" : "")).c_str());
+        const int n = a.permutations;
+        f.type_keys({key_n, key_n});
+        if (n == 1) {
+            f.type_text("0\r");
+            stop_and_view_histogram(a);
+            return;
+        }
+        if (n == 2) {
+            f.type_text("0\r");
+            f.type_key(key_n);  // go on
+            f.quiet_polls(2);
+            f.type_keys({key_n, key_n});
+            f.type_text("0\r");
+            stop_and_view_histogram(a);
+            return;
+        }
+        f.type_text((std::to_string(n - 2) + "\r").c_str());
+        f.type_key(a.show_all_plots ? key_1 : key_0);
+        after_nopause([a] {
+            headless_frontend().type_keys({key_n, key_n});
+            headless_frontend().type_text("0\r");
+            stop_and_view_histogram(a);
+        });
+    }
+    static void stop_and_view_histogram(const Answers& a) {
+        HeadlessFrontend& f = headless_frontend();
+        f.type_keys({key_enter, key_space});
+        f.type_key(a.pictures ? key_o : key_enter);
+        f.quiet_polls(1);
+    }
+    // Keys typed while permutations run without pausing would be taken by them.
+    static void after_nopause(std::function<void()> rest) {
+        headless_frontend().then([rest] {
+            if (series_store.interactive == 1) {
+                rest();
+                return;
+            }
+            headless_frontend().quiet_polls(1);
+            after_nopause(rest);
+        });
+    }
+    static int run_dialogue() {
+        struct Ended {
+            int code;
+        };
+        run_exit = [](int code) { throw Ended{code}; };
+        headless_frontend().on_exhausted = [] { throw Ended{-2}; };
+        int code = 0;
+        try {
+            code = run_tambrix();
+        } catch (const Ended& e) {
+            code = e.code;
+        }
+        std::fflush(nullptr);
+        return code;
+    }
+
+    std::unique_ptr<TempDir> dir;
+    std::string old_tmpdir;
+    bool had_tmpdir = false;
+};
+
+TEST_F(RunCommand, WritesTheResultsFileAndPicturesOfADialogueRunWithTheSameAnswers) {
+    struct Case {
+        const char* history;  // its name; an 8.3 name is kept as it is
+        std::string series;
+        Answers answers;
+    };
+    const Case cases[] = {
+        {"walk.hst", drifting_series(500, 1), {"3", "7", 500, false}},
+        {"walk.hst", drifting_series(500, 2), {"0", "123456", 40, true}},
+        {"Ten.hst", ten_values, {"2", "65543", 1, true}},
+        {"ten.hst", ten_values, {"9999", "1", 2, false}},  // 9999 cut to n/2 = 5
+        {"short.hst", drifting_series(37, 3), {"0000", "999999", 3, false}},
+        {"short.hst", drifting_series(37, 4), {"1", "40000", 25, false, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.history) + " seed " + c.answers.seed + ", " +
+                     std::to_string(c.answers.permutations) + " permutations");
+        SetUp();
+        const fs::path home = fs::current_path();
+        TempDir::write(c.history, c.series);
+        fs::create_directory("pictures");
+        const Outcome o = run_in_process(args_for(c.history, c.answers, "out.sav"));
+        ASSERT_EQ(o.code, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.out, "");  // --quiet
+        EXPECT_TRUE(private_dirs_gone());
+        const std::string results = TempDir::read("out.sav");
+        std::string pictures[3];
+        const char* names[] = {"lof.png", "data.png", "histogram.png"};
+        for (int i = 0; i < 3; ++i)
+            pictures[i] = TempDir::read("pictures/" + std::string(names[i]));
+        EXPECT_EQ(fs::current_path(), home);
+
+        // The dialogue, from program start, in a directory of its own.
+        FreshProgram::SetUp();
+        fs::create_directory("by-hand");
+        fs::current_path("by-hand");
+        TempDir::write(c.history, c.series);
+        type_dialogue(c.answers);
+        ASSERT_EQ(run_dialogue(), 0);
+        const std::string stem = std::string(c.history).substr(0, std::strlen(c.history) - 4);
+        EXPECT_EQ(results, TempDir::read(stem + ".sav"));
+        EXPECT_EQ(results.rfind(
+                      "TAMBRIX Detailed Results...input from " + std::string(c.history) + "\n", 0),
+                  0u);
+        if (c.answers.pictures) {
+            for (int i = 0; i < 3; ++i) {
+                SCOPED_TRACE(names[i]);
+                char screen[32];
+                std::snprintf(screen, sizeof screen, "tambrix-screen-%03d.png", i + 1);
+                EXPECT_EQ(pictures[i], TempDir::read(screen));  // byte for byte
+                const Picture p = read_png(pictures[i]);
+                ASSERT_TRUE(p.ok);
+                EXPECT_EQ(p.width, 640u);
+                EXPECT_EQ(p.height, 480u);
+                // Frame red, curves or bars cyan, reference lines green, title grey.
+                EXPECT_EQ(colours_in(p), (std::set<int>{0, 2, 3, 4, 7}));
+            }
+            EXPECT_NE(pictures[0], pictures[1]);
+            EXPECT_NE(pictures[1], pictures[2]);
+        } else {
+            for (const std::string& p : pictures) EXPECT_EQ(p, "");
+            EXPECT_FALSE(TempDir::exists("tambrix-screen-001.png"));
+        }
+        fs::current_path(home);
+        TearDown();
+    }
+}
+
+TEST_F(RunCommand, PrintsTheSummaryTheObservedWeightAndItsPValue) {
+    TempDir::write("ten.hst", ten_values);
+    const Outcome o = run_in_process(
+        {"--history=ten.hst", "--startup=2", "--seed=7", "--permutations=20", "--results=ten.sav"});
+    ASSERT_EQ(o.code, 0) << o.err;
+    // The p-value from the frequency table of the file: the rows at or above the observed
+    // weight, over all the series tallied.
+    const Table table = table_of(TempDir::read("ten.sav"));
+    const double observed = table.observed;
+    ASSERT_GE(observed, 0.0);
+    int at_least = 0;
+    for (const auto& [w, f] : table.rows) {
+        if (w >= observed - 1e-9) at_least += f;
+    }
+    const int all = table.total();
+    EXPECT_EQ(all, 21);
+    char expected[512];
+    std::snprintf(expected, sizeof expected,
+                  "summary: 10 observations, smallest 1.000000, largest 9.000000, mean 3.90, "
+                  "standard deviation 2.47, 2 start-up observations\n"
+                  "observed weight: %4.2f\n"
+                  "p-value: %.6f (%d of 21 tallied series have a best weight of %4.2f or more; "
+                  "seed -7)\n",
+                  observed, at_least / 21.0, at_least, observed);
+    EXPECT_EQ(o.out, expected);
+    EXPECT_EQ(o.err, "");
+}
+
+TEST_F(RunCommand, SeedZeroTakesTheClockAndStartUpIsCutToHalfTheSeries) {
+    TempDir::write("ten.hst", ten_values);
+    const std::time_t before = std::time(nullptr);
+    const Outcome o = run_in_process({"--history=ten.hst", "--startup=9999", "--seed=0",
+                                      "--permutations=3", "--results=ten.sav"});
+    const std::time_t after = std::time(nullptr);
+    ASSERT_EQ(o.code, 0) << o.err;
+    const std::string saved = TempDir::read("ten.sav");
+    EXPECT_NE(saved.find("\nNumber of Start-Up Observations = 5.\nLack-of-Fit will be computed "
+                         "only for observations 6 to 10.\n"),
+              std::string::npos);
+    bool clock_seed_shown = false;
+    for (std::time_t t : {before, after}) {
+        const std::string seed = std::to_string(clock_seed_from(t));
+        if (saved.find("\nStart-Up Seed = " + seed + ".\n") != std::string::npos &&
+            o.out.find("; seed " + seed + ")\n") != std::string::npos) {
+            clock_seed_shown = true;
+        }
+    }
+    EXPECT_TRUE(clock_seed_shown) << saved;
+}
+
+TEST_F(RunCommand, TheMostPermutationsOneRunTalliesEndWithoutTheStopQuestion) {
+    TempDir::write("four.hst", "1\n3\n2\n5\nq\n");
+    const Outcome o = run_in_process({"--history=four.hst", "--startup=0", "--seed=3",
+                                      "--permutations=32766", "--results=four.sav", "--quiet"});
+    ASSERT_EQ(o.code, 0) << o.err;
+    const std::string saved = TempDir::read("four.sav");
+    EXPECT_NE(saved.find("\nIteration 32766; "), std::string::npos);
+    EXPECT_EQ(saved.find("\nIteration 32767; "), std::string::npos);
+    const int all = table_of(saved).total();
+    EXPECT_EQ(all, 32767);
+}
+
+TEST_F(RunCommand, NamesTheSeriesAsTheDialogueCutsATypedName) {
+    struct Case {
+        const char* file;
+        const char* named;  // in the results file's first line
+    };
+    const Case cases[] = {
+        {"averylongname.hst", "averylon.hst"},
+        {"my series.data", "my.hst"},
+        {"values", "values.hst"},
+        {".hidden", "tambrix.hst"},
+        {"d\xC3\xA4nisch.txt", "d__nisch.hst"},  // only what a DOS name may hold
+        {"ESCKEY.hst", "ESCKEY_.hst"},           // the list's answer for Escape
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        SetUp();
+        TempDir::write(c.file, ten_values);
+        const Outcome o = run_in_process({std::string("--history=") + c.file, "--startup=0",
+                                          "--seed=1", "--permutations=1", "--results=r.sav"});
+        ASSERT_EQ(o.code, 0) << o.err;
+        EXPECT_EQ(TempDir::read("r.sav").rfind(
+                      std::string("TAMBRIX Detailed Results...input from ") + c.named + "\n", 0),
+                  0u);
+        TearDown();
+    }
+}
+
+TEST_F(RunCommand, RefusesEveryBadArgumentInOneLineAndWritesNothing) {
+    TempDir::write("ten.hst", ten_values);
+    TempDir::write("flat.hst", "5\n5.001\n5\nq\n");
+    TempDir::write("one.hst", "5\nq\n");
+    TempDir::write("words.hst", "five\nsix\nq\n");
+    TempDir::write("old.sav", "kept");
+    fs::create_directory("pictures");
+    TempDir::write("pictures/data.png", "kept");
+    const std::vector<std::string> good = {"--history=ten.hst", "--startup=0", "--seed=7",
+                                           "--permutations=5", "--results=new.sav"};
+    // The good arguments with one changed or added.
+    auto with = [&good](const std::string& arg) {
+        std::vector<std::string> args = good;
+        const std::string name = arg.substr(0, arg.find('='));
+        bool replaced = false;
+        for (std::string& a : args) {
+            if (a.compare(0, name.size() + 1, name + "=") == 0) {
+                a = arg;
+                replaced = true;
+            }
+        }
+        if (!replaced) args.push_back(arg);
+        return args;
+    };
+    auto without = [&good](const std::string& name) {
+        std::vector<std::string> args;
+        for (const std::string& a : good) {
+            if (a.compare(0, name.size(), name) != 0) args.push_back(a);
+        }
+        return args;
+    };
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {without("--history"), "--history=SERIES.hst is missing"},
+        {without("--startup"), "--startup=K is missing"},
+        {without("--seed"), "--seed=S is missing"},
+        {without("--permutations"), "--permutations=N is missing"},
+        {without("--results"), "--results=OUT.sav is missing"},
+        {with("--bogus"), "unknown option '--bogus'"},
+        {with("-q"), "unexpected argument '-q'"},
+        {with("extra"), "unexpected argument 'extra'"},
+        {with("--quiet=yes"), "option '--quiet' takes no value"},
+        {{"--history=ten.hst", "--startup=0", "--seed=7", "--seed=8", "--permutations=5",
+          "--results=new.sav"},
+         "option '--seed' is given twice"},
+        {{"--startup=0", "--seed=7", "--permutations=5", "--results=new.sav", "--history"},
+         "option '--history' needs a value: --history=SERIES.hst"},
+        {with("--startup=10000"),
+         "--startup: '10000' is not a number of start-up observations: 0 to 9999, in at most 4 "
+         "digits"},
+        {with("--startup=00001"),
+         "--startup: '00001' is not a number of start-up observations: 0 to 9999, in at most 4 "
+         "digits"},
+        {with("--startup=-1"),
+         "--startup: '-1' is not a number of start-up observations: 0 to 9999, in at most 4 "
+         "digits"},
+        {with("--startup="),
+         "--startup: '' is not a number of start-up observations: 0 to 9999, in at most 4 "
+         "digits"},
+        {with("--seed=1000000"),
+         "--seed: '1000000' is not a seed: 0 to 999999, in at most 6 digits (0 takes the clock)"},
+        {with("--seed=+7"),
+         "--seed: '+7' is not a seed: 0 to 999999, in at most 6 digits (0 takes the clock)"},
+        {with("--permutations=0"),
+         "--permutations: '0' is not a number of permutations from 1 to 32766"},
+        {with("--permutations=32767"),
+         "--permutations: '32767' is not a number of permutations from 1 to 32766"},
+        {with("--permutations=1e3"),
+         "--permutations: '1e3' is not a number of permutations from 1 to 32766"},
+        {with("--history=none.hst"), "cannot read 'none.hst': No such file or directory"},
+        {with("--history=pictures"), "cannot read 'pictures': Is a directory"},
+        {with("--history="), "--history: no file given"},
+        {with("--history=one.hst"),
+         "'one.hst' holds too few observations: 1 read, at least 2 "
+         "are needed"},
+        {with("--history=words.hst"),
+         "'words.hst' holds too few observations: 0 read, at "
+         "least 2 are needed"},
+        {with("--history=flat.hst"),
+         "'flat.hst': the variance of the data is too small to "
+         "continue (standard deviation 0.0006)"},
+        {with("--results=old.sav"), "'old.sav' exists: give --force to replace it"},
+        {with("--results=pictures"), "cannot write 'pictures': Is a directory"},
+        {with("--results=nowhere/new.sav"),
+         "cannot write 'nowhere/new.sav': No such file or directory"},
+        {with("--pictures=none"), "--pictures: 'none' is not a directory"},
+        {with("--pictures=ten.hst"), "--pictures: 'ten.hst' is not a directory"},
+        {with("--pictures=pictures"), "'pictures/data.png' exists: give --force to replace it"},
+        {{"--history=ten.hst", "--startup=0", "--seed=7", "--permutations=5",
+          "--results=pictures/lof.png", "--pictures=pictures", "--force"},
+         "--results and --pictures both name 'pictures/lof.png'"},
+    };
+    const std::set<std::string> before = entries(".");
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += "[" + a + "] ";
+        SCOPED_TRACE(shown);
+        FreshProgram::SetUp();
+        const Outcome o = run_in_process(c.args);
+        EXPECT_EQ(o.code, 1);
+        EXPECT_EQ(o.err, "tambrix run: " + c.err + "\n");
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(entries("."), before);
+        EXPECT_EQ(entries("pictures"), std::set<std::string>{"data.png"});
+        EXPECT_EQ(TempDir::read("old.sav"), "kept");
+        EXPECT_TRUE(private_dirs_gone());
+    }
+}
+
+TEST_F(RunCommand, AFileThatCannotBeWrittenLeavesNoneOfThem) {
+    const UnwritableDir unwritable;
+    if (unwritable.path().empty()) GTEST_SKIP() << "no directory here refuses files";
+    TempDir::write("ten.hst", ten_values);
+    const std::string refusing = unwritable.path().string();
+    const Outcome o =
+        run_in_process({"--history=ten.hst", "--startup=0", "--seed=7", "--permutations=5",
+                        "--results=new.sav", "--pictures=" + refusing});
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.err.rfind("tambrix run: cannot write '" + refusing + "/lof.png': ", 0), 0u)
+        << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1);
+    EXPECT_EQ(entries("."), (std::set<std::string>{"ten.hst", "tmp"}));
+    EXPECT_TRUE(private_dirs_gone());
+}
+
+TEST_F(RunCommand, ForceReplacesTheResultsAndThePictures) {
+    TempDir::write("ten.hst", ten_values);
+    TempDir::write("old.sav", "kept");
+    fs::create_directory("pictures");
+    TempDir::write("pictures/data.png", "kept");
+    const Outcome o =
+        run_in_process({"--history=ten.hst", "--startup=0", "--seed=7", "--permutations=5",
+                        "--results=old.sav", "--pictures=pictures", "--force", "--quiet"});
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(TempDir::read("old.sav").rfind("TAMBRIX Detailed Results...input from ten.hst", 0),
+              0u);
+    EXPECT_EQ(TempDir::read("pictures/data.png").rfind("\x89PNG\r\n", 0), 0u);
+    EXPECT_EQ(entries("pictures"), (std::set<std::string>{"data.png", "histogram.png", "lof.png"}));
+    EXPECT_EQ(entries("."), (std::set<std::string>{"old.sav", "pictures", "ten.hst", "tmp"}));
+}
+
+TEST_F(RunCommand, HelpShowsTheOptions) {
+    const Outcome o = run_in_process({"--history=x", "--help"});
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.out, run_usage_text());
+    for (const char* option :
+         {"--history=SERIES.hst", "--startup=K", "--seed=S", "--permutations=N",
+          "--results=OUT.sav", "--pictures=DIR", "--quiet", "--force"}) {
+        EXPECT_NE(o.out.find(option), std::string::npos) << option;
+    }
+}
+
+}  // namespace
+}  // namespace tambrix
