@@ -512,8 +512,9 @@ int refuse(std::FILE* err, const std::string& why) {
 void print_figures(std::FILE* out, const ScriptedRun& run) {
     std::fprintf(out,
                  "summary: %d observations, smallest %lf, largest %lf, mean %.2lf, standard "
-                 "deviation %.2lf, %d start-up observations\n",
-                 run.count, run.smallest, run.largest, run.mean, run.std_dev, run.startup_count);
+                 "deviation %.2lf, %d start-up observation%s\n",
+                 run.count, run.smallest, run.largest, run.mean, run.std_dev, run.startup_count,
+                 run.startup_count == 1 ? "" : "s");
     std::fprintf(out, "observed weight: %4.2lf\n", run.observed_best);
     std::fprintf(out,
                  "p-value: %.6lf (%d of %d tallied series have a best weight of %4.2lf or more; "
