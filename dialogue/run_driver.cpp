@@ -88,6 +88,10 @@ void save_printf(const char* format, ...) {
     va_end(args);
 }
 
+void save_flush() {
+    if (std::FILE* out = run_state.save_out.get()) std::fflush(out);
+}
+
 std::FILE* open_run_file(const char* name, const char* mode) { return dos_fopen(name, mode); }
 
 [[noreturn]] void exit_with_key(WindowRecord* window, int exit_code, int wait) {

@@ -74,7 +74,11 @@ void hide_cursor();
 void cut_file_stem(char* name);
 // Writes to the results file, when there is one.
 void save_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Opens one of the run's files: the named one, or the one whose name differs only in case.
+// Puts what the results file has been given onto the disk, so that a run ended by a signal
+// leaves every line written so far. Called at the end of every phase that writes to it.
+void save_flush();
+// Opens one of the run's files: the named one, or the one whose name differs only in case. Never
+// blocks, opens regular files only, and keeps a file it replaces as its name with '~' appended.
 std::FILE* open_run_file(const char* name, const char* mode);
 
 }  // namespace tambrix
