@@ -392,8 +392,8 @@ TEST_F(GenerateRunTest, EveryLineWrittenIsOnTheDiskAtTheNextPause) {
 
 TEST_F(GenerateRunTest, ValuesBeyondTenToTheHundredAreRefusedLikeText) {
     TempDir::write("big.hst", "1e100\n-1e100\n1.0000001e100\n-1e101\n1e154\n1e246\n5\nq\n");
-    fe().type_keys({key_g, key_b, key_enter, key_enter, key_space, key_space});
-    EXPECT_EQ(run(), -2);  // waits for the start-up count
+    fe().type_keys({key_g, key_b, key_enter, key_enter, key_space, key_space, key_enter});
+    EXPECT_EQ(run(), 0);
     const SeriesStore& st = series_store;
     ASSERT_EQ(st.count, 3);
     EXPECT_EQ(st.obs[0], 1e100);
@@ -401,8 +401,14 @@ TEST_F(GenerateRunTest, ValuesBeyondTenToTheHundredAreRefusedLikeText) {
     EXPECT_EQ(st.obs[2], 5.0);
     EXPECT_TRUE(std::isfinite(st.std_dev));
     EXPECT_TRUE(shown("Reenter--giving an observed value."));
-    // The longest line of the results file, a pair of two such values, stays within 255.
+    EXPECT_TRUE(std::isfinite(st.best_lof));
+    // The longest lines of the results file, the least lack-of-fit and a pair of two such values,
+    // stay within 255 characters.
     const std::string saved = TempDir::read("big.sav");
+    ASSERT_NE(saved.find("\n-10000000000000000159028911097599180468360808563945281389781327557747"
+                         "838772170381060813469985856815104.0000 "),
+              std::string::npos)
+        << saved;
     size_t longest = 0;
     for (size_t at = 0, next = 0; at < saved.size(); at = next + 1) {
         next = saved.find('\n', at);
