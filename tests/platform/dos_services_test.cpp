@@ -333,10 +333,19 @@ TEST_F(DosTest, FopenAppendsToTheFileOfThatNameWithoutABackup) {
 }
 
 TEST_F(DosTest, FileThatCannotBeWrittenIsLeftAsItWas) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    // The directory may be written, the file may not: replacing it would still be possible.
     make_file("locked.sav", "kept");
     chmod("locked.sav", 0444);
-    EXPECT_EQ(dos_fopen("locked.sav", "w"), nullptr);
+    chmod(".", 0777);
+    // Root may write any file, so root tries as nobody, in a child of its own.
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        _exit(dos_fopen("locked.sav", "w") == nullptr ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(names_here(), (std::vector<std::string>{"locked.sav"}));
     EXPECT_EQ(read_all(std::fopen("locked.sav", "r")), "kept");
 }
