@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // The cuts come from the input's end, the bytes from its front.
     std::vector<std::size_t> cuts;
     const std::size_t reads = in.ConsumeIntegralInRange<std::size_t>(1, 16);
-    for (std::size_t i = 0; i < reads; ++i) cuts.push_back(in.ConsumeIntegralInRange<std::size_t>(0, 64));
+    for (std::size_t i = 0; i < reads; ++i)
+        cuts.push_back(in.ConsumeIntegralInRange<std::size_t>(0, 64));
     const std::string bytes = in.ConsumeRemainingBytesAsString();
 
     // As the probe reads: piece by piece until DA1 has come; what is left is read as keys.
@@ -48,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const bool whole_done = whole.feed(bytes);
     whole.finish();
     require(whole_done == whole.replies().da1, "feed says whether DA1 came");
-    require(same_replies(pieces.replies(), whole.replies()), "the replies do not depend on the cuts");
+    require(same_replies(pieces.replies(), whole.replies()),
+            "the replies do not depend on the cuts");
     require(typed == whole.take_input(), "the typed bytes do not depend on the cuts");
     require(typed.size() <= bytes.size(), "no more typed bytes than were read");
 
