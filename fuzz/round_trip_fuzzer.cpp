@@ -94,8 +94,9 @@ void check_replay_without_table(int code) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fresh_program_in_empty_directory();
     write_file("fuzz.hst", data, size);
-    if (run_program({key_g, key_b, key_enter}, FitProgress::left_out) != 0)
-        return 0;  // not accepted
+    const int generated_code = run_program({key_g, key_b, key_enter}, FitProgress::left_out);
+    require(generated_code == 0 || generated_code == 1, "the batch run ends");
+    if (generated_code != 0) return 0;  // not accepted
     require(std::strcmp(run_state.save_name.data(), "fuzz.sav") == 0,
             "an accepted run wrote its results under the history's name");
     const Generated generated = generate();
