@@ -1,6 +1,9 @@
 #include "dialogue/data_entry.h"
 
 #include <strings.h>
+
+#include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +19,21 @@ namespace {
 
 void copy_name(std::array<char, 80>& to, const char* from) {
     std::snprintf(to.data(), to.size(), "%s", from);
+}
+
+// Beyond this magnitude a value is refused like a non-number: every sum of squares of the
+// series then stays finite, and every line of the results file fits the reader's 255 characters.
+constexpr double largest_magnitude = 1e100;
+
+// Each history line goes to the disk at once: entry ended by a signal keeps what was typed.
+__attribute__((format(printf, 1, 2))) void write_history(const char* format, ...) {
+    std::FILE* out = run_state.hist_out.get();
+    if (out == nullptr) return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(out, format, args);
+    va_end(args);
+    std::fflush(out);
 }
 
 void append_extension(std::array<char, 80>& name, const char* extension) {
@@ -116,17 +134,17 @@ void read_observations() {
             std::snprintf(line, line_buf_size, "%s", last_value == 0.0 ? "1.0" : "0.0");
         }
         double value = 0.0;
-        if (scan_number(line, &value) != nullptr) {
+        if (scan_number(line, &value) != nullptr && std::fabs(value) <= largest_magnitude) {
             last_value = value;
             if (st.count == 0) st.smallest = st.largest = value;
-            if (rs.hist_out) std::fprintf(rs.hist_out.get(), "%lf\n", value);
+            write_history("%lf\n", value);
             st.obs[st.count] = value;
             ++st.count;
             st.mean = st.mean + value;
             if (value > st.largest) st.largest = value;
             if (value < st.smallest) st.smallest = value;
         } else if (line[0] == 'q' || line[0] == 'Q') {
-            if (rs.hist_out) std::fprintf(rs.hist_out.get(), "q\n");
+            write_history("q\n");
             break;
         } else {
             win_printf(w, "\n\tReenter--giving an observed value.");

@@ -1,6 +1,10 @@
 #include "dialogue/results_file.h"
 
+#include <algorithm>
 #include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -42,6 +46,15 @@ bool value_after_equals(const char* line, double* value) {
     if (words.next("=") == nullptr) return false;
     const char* word = words.next(" ");
     return word != nullptr && scan_number(word, value) != nullptr;
+}
+
+// The extremes are written with six decimals and the pairs with four, so a pair may lie up to
+// half a unit of its fourth decimal outside them (1.00001 is paired as 1.0000): only beyond that
+// is it wrong. Reading both back as doubles adds a few units in their last place.
+bool beyond_extremes(double value, double smallest, double largest) {
+    const double magnitude = std::max(std::fabs(smallest), std::fabs(largest));
+    const double slack = 0.00005 + 4 * DBL_EPSILON * magnitude;
+    return value < smallest - slack || value > largest + slack;
 }
 
 bool at_end(std::FILE* in) {
@@ -107,6 +120,11 @@ bool read_frequency_table() {
                 win_printf(w, "\n\n\tWeight outside 0.00 to 1.00.");
                 return false;
             }
+            // The tally counts in 16 bits: a count it cannot hold would be drawn wrapped.
+            if (frequency < 0 || frequency > INT16_MAX) {
+                win_printf(w, "\n\n\tFrequency outside 0 to 32767.");
+                return false;
+            }
             previous = weight;
             rs.tally[static_cast<int>(100 * weight + 0.4)] = static_cast<int16_t>(frequency);
             if (frequency > rs.max_count) rs.max_count = frequency;
@@ -158,6 +176,7 @@ void write_fit_results() {
     save_printf("\nIt has minimum Least-Squared-Residuals of %9.4lf.", st.best_lof);
     save_printf("\nObserved and Least-Squared-Residual EWMA values...");
     for (int i = 0; i < st.count; ++i) save_printf("\n%9.4lf %9.4lf", st.obs[i], st.fitted[i]);
+    save_flush();
 }
 
 void replay_results() {
@@ -228,7 +247,7 @@ void replay_results() {
         }
         win_set_pos(st.fit_row, 0);
         win_printf(w, "\t%lf %lf", st.obs[i], st.fitted[i]);
-        if (st.obs[i] < st.smallest || st.obs[i] > st.largest)
+        if (beyond_extremes(st.obs[i], st.smallest, st.largest))
             replay_fails("\n\n\tWrong Min./Max. Value.");
     }
 

@@ -91,7 +91,8 @@ void save_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void save_flush();
 // Closes the run's files (the standard streams stay open).
 void close_run_streams();
-// Opens one of the run's files: the named one, or the one whose name differs only in case.
+// Opens one of the run's files: the named one, or the one whose name differs only in case. Never
+// blocks, opens regular files only, and keeps a file it replaces as its name with '~' appended.
 std::FILE* open_run_file(const char* name, const char* mode);
 
 }  // namespace tambrix

@@ -41,6 +41,7 @@ void finish_statistics() {
     save_printf("\nSmallest Value = %lf", st.smallest);
     save_printf("\nSample Mean = %9.2lf", st.mean);
     save_printf("\nSample Std. Deviation = %9.2lf", st.std_dev);
+    save_flush();
 
     if (!(st.std_dev > 0.01)) {
         win_printf(w, "\n\n\tVariance of data is too small to continue.");
@@ -75,6 +76,7 @@ void ask_startup_count() {
         save_printf("\nLack-of-Fit will be computed only for observations %d to %d.",
                     st.startup_count + 1, st.count);
     }
+    save_flush();
 }
 
 }  // namespace tambrix

@@ -1,6 +1,7 @@
 #include "platform/dos_services.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -252,6 +253,50 @@ bool plain_name(const char* name) {
     return name != nullptr && *name != '\0' && std::strpbrk(name, "/\\:") == nullptr;
 }
 
+// Opening never waits: O_NONBLOCK lets a FIFO or a device open at once (or fail), and only a
+// regular file is kept, which then reads and writes as usual.
+int keep_if_regular(int fd) {
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+int open_existing(const char* host, int flags) {
+    return keep_if_regular(open(host, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+}
+
+// O_EXCL: the name must be free, so nothing that appeared under it meanwhile (or a dangling
+// link leading out of the directory) is ever written through.
+int create_new(const char* host, int flags, mode_t permissions, bool exact_permissions) {
+    const int fd = keep_if_regular(
+        open(host, flags | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, permissions));
+    if (fd >= 0 && exact_permissions) fchmod(fd, permissions);  // the umask had its say first
+    return fd;
+}
+
+// The existing file gives way to a new one under its name, and is kept as that name with '~'
+// appended (one generation: an older backup is replaced). A file that could not be written
+// is left alone, as is one that cannot be kept.
+int replace_keeping_backup(const std::string& host, int flags) {
+    const int probe = open_existing(host.c_str(), flags & O_ACCMODE);
+    if (probe < 0) return -1;
+    struct stat st {};
+    const bool known = fstat(probe, &st) == 0;
+    close(probe);
+    if (!known) return -1;
+    const std::string backup = host + "~";
+    if (rename(host.c_str(), backup.c_str()) != 0) return -1;
+    return create_new(host.c_str(), flags, st.st_mode & 07777, true);
+}
+
 // Lent memory at segment:offset and how many bytes of the loan lie from there on.
 uint8_t* far_span(uint16_t segment, uint16_t offset, std::size_t& available) {
     available = 0;
@@ -418,17 +463,37 @@ void dos_service(CpuRegisters& r) {
 }
 
 std::FILE* dos_fopen(const char* name, const char* mode) {
-    if (!plain_name(name) || mode == nullptr || *mode == '\0') {
+    if (!plain_name(name) || mode == nullptr || mode[0] == '\0' ||
+        std::strchr("rwa", mode[0]) == nullptr) {
         errno = EINVAL;
         return nullptr;
     }
+    const bool update = std::strchr(mode, '+') != nullptr;
+    const int access_flags = update ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
     const std::string host = resolve(name);
-    if (!host.empty()) return std::fopen(host.c_str(), mode);
+    int fd = -1;
     if (mode[0] == 'r') {
-        errno = ENOENT;
-        return nullptr;
+        if (host.empty()) {
+            errno = ENOENT;
+            return nullptr;
+        }
+        fd = open_existing(host.c_str(), access_flags);
+    } else if (host.empty()) {
+        // Nothing regular by that name: a new file, never whatever else the name may stand for.
+        fd = create_new(name, access_flags | (mode[0] == 'a' ? O_APPEND : 0), 0666, false);
+    } else if (mode[0] == 'a') {
+        fd = open_existing(host.c_str(), access_flags | O_APPEND);
+    } else {
+        fd = replace_keeping_backup(host, access_flags);
     }
-    return std::fopen(name, mode);
+    if (fd < 0) return nullptr;
+    std::FILE* f = fdopen(fd, mode);
+    if (f == nullptr) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return f;
 }
 
 int dos_resolve_name(const char* name, char* out, std::size_t size) {

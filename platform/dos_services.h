@@ -99,9 +99,13 @@ void dos_service(CpuRegisters& regs);
 
 // Opens a file of the current directory by its DOS name: for reading, the file of that name, else
 // the one whose name differs only in case (the closest in case when there are several); for
-// writing or appending, that same file when there is one, else a new file named as given. Only
-// regular files are opened. A name with a drive or a directory in it is refused (null, errno
-// EINVAL), so a typed name cannot reach beyond the current directory.
+// appending, that same file when there is one, else a new file named as given. For writing ("w"),
+// that same file is replaced by a new one under its name and with its permissions, but kept
+// first: renamed to its name with '~' appended, replacing an older backup; when there is none, a
+// new file named as given. Only regular files are opened, and opening never blocks: a name that
+// stands for a FIFO, a directory or a device (or a link to one) is refused, as is an existing
+// file that cannot be written or kept. A name with a drive or a directory in it is refused (null,
+// errno EINVAL), so a typed name cannot reach beyond the current directory.
 std::FILE* dos_fopen(const char* name, const char* mode);
 // The host name dos_fopen would open for reading; 0, or dos_error_file_not_found.
 int dos_resolve_name(const char* name, char* out, std::size_t size);

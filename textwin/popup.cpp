@@ -85,11 +85,12 @@ PopupRecord* popup_open(int16_t top, int16_t left, int16_t bottom, int16_t right
 
 int16_t popup_set_cursor(PopupRecord* popup, int16_t row, int16_t col) {
     if (popup == nullptr) return -1;
-    // Only interior cells: with a border, its edges are not part of it.
+    // The box's own bound, whatever its border; a negative cell would lie before the box, or off
+    // the screen.
+    if (row < 0 || col < 0 || popup->left + col >= popup->right ||
+        popup->top + row >= popup->bottom)
+        return -1;
     const int inset = popup->border != 0 ? 1 : 0;
-    const int rows = popup->bottom - popup->top + 1 - 2 * inset;
-    const int cols = popup->right - popup->left + 1 - 2 * inset;
-    if (row < 0 || col < 0 || row >= rows || col >= cols) return -1;
     popup->cursor_row = static_cast<int16_t>(popup->top + row + inset);
     popup->cursor_col = static_cast<int16_t>(popup->left + col + inset);
     scr_set_cursor(popup->cursor_row, popup->cursor_col);

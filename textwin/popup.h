@@ -27,8 +27,9 @@ constexpr int popup_frame_ms = 8;
 // buffer cannot be had, or for a box that is not on the screen or is less than two columns wide.
 PopupRecord* popup_open(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t border,
                         int16_t fg, int16_t bg, int16_t border_fg, int16_t border_bg);
-// Puts the hardware cursor on interior cell (row, col) and records it; -1 for a cell outside the
-// interior.
+// Puts the hardware cursor on interior cell (row, col) (counted from the box's first cell without a
+// border, from the cell inside its corner with one) and records it; -1, with nothing changed, when
+// left + col reaches right or top + row reaches bottom, or for a negative row or column.
 int16_t popup_set_cursor(PopupRecord* popup, int16_t row, int16_t col);
 // Implodes the box, puts back what lay beneath and frees it: 1 when an animation frame was shown.
 int16_t popup_close(PopupRecord* popup);

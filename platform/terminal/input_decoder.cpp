@@ -290,7 +290,10 @@ Step parse_ss3(std::string_view s, bool flush) {
         return flush ? consumed(2, with_alt(value_of(bios_key_for_char('O')))) : incomplete();
     std::size_t i = 2;
     while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) ++i;
-    if (i >= s.size()) return flush ? consumed(s.size()) : incomplete();
+    if (i >= s.size()) {
+        if (i > max_sequence_bytes) return consumed(s.size());
+        return flush ? consumed(s.size()) : incomplete();
+    }
     const auto f = static_cast<unsigned char>(s[i]);
     if (f < 0x40 || f > 0x7E) return consumed(i);
     return consumed(i + 1, decode_ss3(s.substr(2, i - 2), static_cast<char>(f)));
@@ -444,7 +447,10 @@ void InputDecoder::decode(bool flush, std::vector<uint16_t>& keys) {
         const std::string_view rest = std::string_view(pending_).substr(pos);
         const Step step = parse_key(rest, flush, true, options_.erase_byte);
         if (step.status == Status::incomplete) {
-            if (rest.size() > max_string_bytes && rest[0] == esc && is_string_introducer(rest[1])) {
+            // A reply string, or one behind an ESC that was typed just before it.
+            const std::size_t at = rest.size() > 2 && rest[0] == esc && rest[1] == esc ? 1 : 0;
+            if (rest.size() > max_string_bytes && rest[at] == esc &&
+                is_string_introducer(rest[at + 1])) {
                 pending_.clear();
                 skipping_string_ = true;
                 return;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -217,7 +220,7 @@ TEST_F(GenerateRunTest, QAtTheSecondPauseEndsWithCodeZero) {
 }
 
 TEST_F(GenerateRunTest, HistoryFileLinesAreReadRobustly) {
-    TempDir::write("data.hst", "  12.5 kg\nabc\n\n   \n" + std::string(300, '7') +
+    TempDir::write("data.hst", "  12.5 kg\nabc\n\n   \n0." + std::string(298, '7') +
                                    "\nnan\ninf\n1e999\n0x10\n-2.5e1\n q\nq\n99\n");
     fe().type_keys({key_g, key_b, key_enter, key_enter, key_space});
     fe().type_key(key_space);
@@ -226,8 +229,8 @@ TEST_F(GenerateRunTest, HistoryFileLinesAreReadRobustly) {
     ASSERT_EQ(st.count, 5);
     EXPECT_EQ(st.obs[0], 12.5);
     EXPECT_EQ(st.obs[1], 0.0);  // the empty line: 0.0 after a value that was not 0
-    EXPECT_EQ(st.obs[2], std::stod(std::string(255, '7')));  // cut at 255 characters, rest skipped
-    EXPECT_EQ(st.obs[3], 0.0);                               // "0x10" is 0 followed by text
+    EXPECT_EQ(st.obs[2], std::stod("0." + std::string(253, '7')));  // cut at 255, the rest skipped
+    EXPECT_EQ(st.obs[3], 0.0);                                      // "0x10" is 0 followed by text
     EXPECT_EQ(st.obs[4], -25.0);
     EXPECT_STREQ(run_state.hist_name.data(), "data.hst");
     EXPECT_FALSE(TempDir::exists("tambrix.hst"));  // batch input writes no history
@@ -292,20 +295,144 @@ TEST_F(GenerateRunTest, NoHistoryFileLeadsToKeyboardEntryIntoNotfound) {
     EXPECT_EQ(run_state.input_mode, scan_k);
 }
 
-TEST_F(GenerateRunTest, UnwritableNamesFallBackToTheDefaults) {
-    std::filesystem::create_directory("busy.hst");  // a directory cannot be opened for writing
+TEST_F(GenerateRunTest, NamesThatAreNoRegularFilesFallBackToTheDefaultsAtOnce) {
+    struct Case {
+        const char* what;
+        void (*make)(const char* name);
+    };
+    const Case cases[] = {
+        {"directory", [](const char* name) { std::filesystem::create_directory(name); }},
+        // Nobody reads the FIFO: opening it to write would wait for ever.
+        {"FIFO", [](const char* name) { ASSERT_EQ(mkfifo(name, 0600), 0); }},
+        {"device", [](const char* name) { std::filesystem::create_symlink("/dev/null", name); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        c.make("busy.hst");
+        c.make("busy.sav");
+        fe().type_keys({key_g, key_k});
+        fe().type_text("busy\r\r");
+        fe().type_key(key_q);
+        alarm(10);  // a run that blocks ends the test here, by the alarm's signal
+        EXPECT_EQ(run(), 0);
+        alarm(0);
+        EXPECT_TRUE(shown("Cannot write to Keyboard save file : busy.hst"));
+        EXPECT_TRUE(shown("...using default Keyboard file name : tambrix.hst."));
+        EXPECT_TRUE(shown("Cannot write to Save filename : busy.sav"));
+        EXPECT_TRUE(shown("...using default Outfile name : tambrix.out"));
+        EXPECT_STREQ(run_state.hist_name.data(), "tambrix.hst");
+        EXPECT_STREQ(run_state.save_name.data(), "tambrix.out");
+        EXPECT_TRUE(TempDir::exists("tambrix.hst"));
+        EXPECT_TRUE(TempDir::exists("tambrix.out"));
+        TearDown();
+    }
+}
+
+TEST_F(GenerateRunTest, FilesThatExistAreKeptAsBackupsBeforeTheyAreReplaced) {
+    // Q at the first pause: both files are open, nothing is written to them yet.
+    TempDir::write("tambrix.hst", "1.000000\n2.000000\nq\n");
+    TempDir::write("tambrix.sav", "old results");
+    TempDir::write("tambrix.sav~", "older results");
+    fe().type_keys({key_g, key_k, key_enter, key_enter, key_q});
+    EXPECT_EQ(run(), 0);
+    run_state_reset();
+    EXPECT_EQ(TempDir::read("tambrix.hst"), "");
+    EXPECT_EQ(TempDir::read("tambrix.hst~"), "1.000000\n2.000000\nq\n");
+    EXPECT_EQ(TempDir::read("tambrix.sav"), "");
+    EXPECT_EQ(TempDir::read("tambrix.sav~"), "old results");  // one generation is kept
+
+    // The fallbacks keep theirs too.
+    SetUp();
+    std::filesystem::create_directory("busy.hst");
     std::filesystem::create_directory("busy.sav");
+    TempDir::write("tambrix.hst", "7.000000\nq\n");
+    TempDir::write("tambrix.out", "old fallback results");
     fe().type_keys({key_g, key_k});
     fe().type_text("busy\r\r");
     fe().type_key(key_q);
     EXPECT_EQ(run(), 0);
-    EXPECT_TRUE(shown("Cannot write to Keyboard save file : busy.hst"));
-    EXPECT_TRUE(shown("...using default Keyboard file name : tambrix.hst."));
-    EXPECT_TRUE(shown("Cannot write to Save filename : busy.sav"));
-    EXPECT_TRUE(shown("...using default Outfile name : tambrix.out"));
-    EXPECT_STREQ(run_state.hist_name.data(), "tambrix.hst");
-    EXPECT_STREQ(run_state.save_name.data(), "tambrix.out");
-    EXPECT_TRUE(TempDir::exists("tambrix.out"));
+    run_state_reset();
+    EXPECT_EQ(TempDir::read("tambrix.hst~"), "7.000000\nq\n");
+    EXPECT_EQ(TempDir::read("tambrix.out~"), "old fallback results");
+    EXPECT_EQ(TempDir::read("tambrix.out"), "");
+}
+
+// What the results file holds on the disk at the moment the run ends.
+std::string saved_at_exit;
+
+TEST_F(GenerateRunTest, EveryLineWrittenIsOnTheDiskAtTheNextPause) {
+    std::string history_during_entry, results_at_summary;
+    keyboard_run_to_entry();
+    fe().type_text("12.5\r3\r");
+    fe().then([&] { history_during_entry = TempDir::read("tambrix.hst"); });
+    fe().type_text("4\rq\r");
+    fe().then([&] { results_at_summary = TempDir::read("tambrix.sav"); });
+    fe().type_keys({key_space, key_enter});
+    run_exit = [](int code) {
+        saved_at_exit = TempDir::read("tambrix.sav");
+        throw RunEnded{code};
+    };
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(history_during_entry, "12.500000\n3.000000\n");
+    EXPECT_EQ(results_at_summary,
+              "TAMBRIX Detailed Results...input from tambrix.hst"
+              "\nSummary Statistics [Unordered Observations]..."
+              "\nSample Size = 3"
+              "\nLargest  Value = 12.500000"
+              "\nSmallest Value = 3.000000"
+              "\nSample Mean =      6.50"
+              "\nSample Std. Deviation =      5.22");
+    EXPECT_EQ(saved_at_exit, TempDir::read("tambrix.sav"));
+    EXPECT_NE(saved_at_exit.find("\n   4.0000 "), std::string::npos) << saved_at_exit;
+}
+
+TEST_F(GenerateRunTest, ValuesBeyondTenToTheHundredAreRefusedLikeText) {
+    TempDir::write("big.hst", "1e100\n-1e100\n1.0000001e100\n-1e101\n1e154\n1e246\n5\nq\n");
+    fe().type_keys({key_g, key_b, key_enter, key_enter, key_space, key_space, key_enter});
+    EXPECT_EQ(run(), 0);
+    const SeriesStore& st = series_store;
+    ASSERT_EQ(st.count, 3);
+    EXPECT_EQ(st.obs[0], 1e100);
+    EXPECT_EQ(st.obs[1], -1e100);
+    EXPECT_EQ(st.obs[2], 5.0);
+    EXPECT_TRUE(std::isfinite(st.std_dev));
+    EXPECT_TRUE(shown("Reenter--giving an observed value."));
+    EXPECT_TRUE(std::isfinite(st.best_lof));
+    // The longest lines of the results file, the least lack-of-fit and a pair of two such values,
+    // stay within 255 characters.
+    const std::string saved = TempDir::read("big.sav");
+    ASSERT_NE(saved.find("\n-10000000000000000159028911097599180468360808563945281389781327557747"
+                         "838772170381060813469985856815104.0000 "),
+              std::string::npos)
+        << saved;
+    size_t longest = 0;
+    for (size_t at = 0, next = 0; at < saved.size(); at = next + 1) {
+        next = saved.find('\n', at);
+        if (next == std::string::npos) next = saved.size();
+        longest = std::max(longest, next - at);
+    }
+    EXPECT_LE(longest, 255u);
+}
+
+TEST_F(GenerateRunTest, SmallestValueWithFiveDecimalsReplaysThroughItsRoundedPair) {
+    keyboard_run_to_entry();
+    fe().type_text("1.00001\r2\r3\rq\r");
+    fe().type_keys({key_space, key_enter});
+    EXPECT_EQ(run(), 0);
+    const std::string saved = TempDir::read("tambrix.sav");
+    ASSERT_NE(saved.find("\nSmallest Value = 1.000010"), std::string::npos) << saved;
+    ASSERT_NE(saved.find("\n   1.0000 "), std::string::npos) << saved;
+
+    SetUp();  // a new run in a new directory replays the file
+    TempDir::write("run.sav", saved);
+    fe().type_keys({key_r, key_enter, key_space, key_space});
+    EXPECT_EQ(run(), 1);  // no table yet: the data is read back whole, the histogram cannot be
+    EXPECT_FALSE(shown("Wrong Min./Max. Value."));
+    EXPECT_EQ(series_store.count, 3);
+    EXPECT_EQ(series_store.obs[0], 1.0);
+    EXPECT_EQ(run_state.replay_status, 1);
+    EXPECT_TRUE(shown("Cannot Recreate Simulated EWMA Weights Histogram."));
 }
 
 }  // namespace

@@ -159,6 +159,10 @@ TEST_F(ReplayRunTest, IncompleteTableEndsAfterTheDataWithCodeOne) {
          "Not a data triplet."},
         {"weight off the grid", "\nWeight, Frequency...\n5.00 1 50.0\n",
          "Weight outside 0.00 to 1.00."},
+        {"count the tally cannot hold", "\nWeight, Frequency...\n0.29 32768 100.0\n",
+         "Frequency outside 0 to 32767."},
+        {"negative count", "\nWeight, Frequency...\n0.00 1 50.0\n0.29 -1 100.0\n",
+         "Frequency outside 0 to 32767."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -171,6 +175,50 @@ TEST_F(ReplayRunTest, IncompleteTableEndsAfterTheDataWithCodeOne) {
         EXPECT_TRUE(shown(c.message));
         EXPECT_TRUE(shown("Cannot Recreate Simulated EWMA Weights Histogram."));
         EXPECT_TRUE(shown("Insufficient Information Read from run.sav."));
+        TearDown();
+    }
+}
+
+TEST_F(ReplayRunTest, LargestCountTheTallyHoldsIsTaken) {
+    const std::string text = std::string(summary_and_data) +
+                             "\nWeight, Frequency...\n0.29 32767 100.0"
+                             "\n0.29 was the Best EWMA Weight for the observed series.\n";
+    EXPECT_EQ(replay(text), 0);
+    EXPECT_EQ(run_state.tally[29], 32767);
+    EXPECT_EQ(run_state.max_count, 32767.0);
+}
+
+TEST_F(ReplayRunTest, PairsAreCheckedAgainstTheExtremesAtTheFourDecimalsTheyHold) {
+    struct Case {
+        const char* smallest;
+        const char* largest;
+        const char* pair;
+        bool wrong;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"1.000010", "3.000000", "   1.0000    2.0000", false},  // 1.00001 paired as 1.0000
+        {"1.000050", "3.000000", "   1.0000    2.0000", false},  // exactly half a unit below
+        {"1.000051", "3.000000", "   1.0000    2.0000", true},
+        {"1.000000", "2.999950", "   3.0000    2.0000", false},
+        {"1.000000", "2.999949", "   3.0000    2.0000", true},
+        {"-3.000050", "-1.000000", "  -3.0001   -2.0000", false},  // negative values the same
+        {"-3.000040", "-1.000000", "  -3.0001   -2.0000", true},
+        {"123456789012.000000", "123456789013.000000", "123456789012.0000 1", false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.smallest) + " .. " + c.largest + ": " + c.pair);
+        SetUp();
+        fe().type_key(key_space);
+        const std::string text = std::string("TAMBRIX Detailed Results...input from run.hst") +
+                                 "\nSample Size = 2\nLargest  Value = " + c.largest +
+                                 "\nSmallest Value = " + c.smallest +
+                                 "\nSample Mean =      2.00"
+                                 "\nObserved and Least-Squared-Residual EWMA values...\n" +
+                                 c.pair + "\n" + c.pair + table;
+        EXPECT_EQ(replay(text), c.wrong ? 1 : 0);
+        EXPECT_EQ(shown("Wrong Min./Max. Value."), c.wrong);
         TearDown();
     }
 }

@@ -1,7 +1,9 @@
 #include "platform/dos_services.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,7 +41,16 @@ protected:
     static void make_file(const std::string& name, const std::string& text = "x") {
         std::ofstream(name) << text;
     }
+    static std::vector<std::string> names_here() {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(".")) {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     static std::string read_all(std::FILE* f) {
+        if (f == nullptr) return "(cannot be opened)";
         std::string s;
         for (int c; (c = std::fgetc(f)) != EOF;) s.push_back(static_cast<char>(c));
         std::fclose(f);
@@ -280,8 +291,9 @@ TEST_F(DosTest, FopenFindsTheFileWhateverTheCaseOfTheName) {
     }
 }
 
-TEST_F(DosTest, FopenForWritingOverwritesTheFileOfThatNameInAnyCase) {
+TEST_F(DosTest, FopenForWritingReplacesTheFileOfThatNameInAnyCaseKeepingABackup) {
     make_file("Tambrix.HST", "old");
+    chmod("Tambrix.HST", 0640);
     std::FILE* f = dos_fopen("tambrix.hst", "w");
     ASSERT_NE(f, nullptr);
     std::fputs("new", f);
@@ -289,14 +301,87 @@ TEST_F(DosTest, FopenForWritingOverwritesTheFileOfThatNameInAnyCase) {
     f = dos_fopen("new.sav", "w");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Tambrix.HST", "new.sav"}));
+    EXPECT_EQ(names_here(), (std::vector<std::string>{"Tambrix.HST", "Tambrix.HST~", "new.sav"}));
     EXPECT_EQ(read_all(std::fopen("Tambrix.HST", "r")), "new");
+    EXPECT_EQ(read_all(std::fopen("Tambrix.HST~", "r")), "old");
+    struct stat st {};
+    ASSERT_EQ(stat("Tambrix.HST", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);  // a private file stays private
+
+    // One generation: the next replacement keeps the file it replaces, not the older backup.
+    f = dos_fopen("TAMBRIX.HST", "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("newer", f);
+    std::fclose(f);
+    EXPECT_EQ(read_all(std::fopen("Tambrix.HST", "r")), "newer");
+    EXPECT_EQ(read_all(std::fopen("Tambrix.HST~", "r")), "new");
+    EXPECT_EQ(names_here().size(), 3u);
+
     errno = 0;
     EXPECT_EQ(dos_fopen("/tmp/escape.hst", "w"), nullptr);
     EXPECT_EQ(errno, EINVAL);
+}
+
+TEST_F(DosTest, FopenAppendsToTheFileOfThatNameWithoutABackup) {
+    make_file("Log.txt", "a");
+    std::FILE* f = dos_fopen("log.txt", "a");
+    ASSERT_NE(f, nullptr);
+    std::fputs("b", f);
+    std::fclose(f);
+    EXPECT_EQ(names_here(), (std::vector<std::string>{"Log.txt"}));
+    EXPECT_EQ(read_all(std::fopen("Log.txt", "r")), "ab");
+}
+
+TEST_F(DosTest, FileThatCannotBeWrittenIsLeftAsItWas) {
+    // The directory may be written, the file may not: replacing it would still be possible.
+    make_file("locked.sav", "kept");
+    chmod("locked.sav", 0444);
+    chmod(".", 0777);
+    // Root may write any file, so root tries as nobody, in a child of its own.
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        _exit(dos_fopen("locked.sav", "w") == nullptr ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(names_here(), (std::vector<std::string>{"locked.sav"}));
+    EXPECT_EQ(read_all(std::fopen("locked.sav", "r")), "kept");
+}
+
+// Opens in a child that an alarm ends after a second, so an open that blocks fails the test
+// instead of hanging it. True when the open was refused in time.
+bool refused_at_once(const char* name, const char* mode) {
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(1);
+        std::FILE* f = dos_fopen(name, mode);
+        _exit(f == nullptr ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(DosTest, NamesOfAnythingButARegularFileAreRefusedWithoutWaiting) {
+    ASSERT_EQ(mkfifo("lonely.sav", 0600), 0);  // no reader: opening it to write would block
+    ASSERT_EQ(mkfifo("read.sav", 0600), 0);    // a reader: opening it to write would succeed
+    const int reader = open("read.sav", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fs::create_directory("dir.sav");
+    fs::create_symlink("/dev/null", "null.sav");
+    fs::create_symlink("nowhere.txt",
+                       "dangling.sav");  // writing through it would create nowhere.txt
+    for (const char* name : {"lonely.sav", "read.sav", "dir.sav", "null.sav", "dangling.sav"}) {
+        for (const char* mode : {"w", "a", "r"}) {
+            SCOPED_TRACE(std::string(name) + " for " + mode);
+            EXPECT_TRUE(refused_at_once(name, mode));
+        }
+    }
+    close(reader);
+    EXPECT_EQ(names_here(), (std::vector<std::string>{"dangling.sav", "dir.sav", "lonely.sav",
+                                                      "null.sav", "read.sav"}));
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST_F(PopupTest, ShadowComesWithTheBoxAndGoesWithIt) {
     EXPECT_EQ(screen_cells(), desk_);
 }
 
-TEST_F(PopupTest, CursorGoesOnlyToCellsOfTheInterior) {
+TEST_F(PopupTest, CursorIsRefusedOnlyWhereTheBoxsBoundSaysSo) {
     struct Case {
         int16_t border, row, col, status, screen_row, screen_col;
     };
@@ -109,13 +109,15 @@ TEST_F(PopupTest, CursorGoesOnlyToCellsOfTheInterior) {
         {-2, 1, 1,   0, 6, 25},
         {-2, 0, 0,   0, 5, 24},
         {-2, 2, 42,  0, 7, 66},
-        {-2, 0, 44, -1, 0, 0},   // reaches the right edge
-        {-2, 0, 43, -1, 0, 0},   // the border column is not interior
-        {-2, 3, 0,  -1, 0, 0},   // nor the bottom border
+        {-2, 0, 44, -1, 0, 0},   // 23 + 44 reaches the right edge
+        {-2, 4, 0,  -1, 0, 0},   // 4 + 4 reaches the bottom
+        {-2, 0, 43,  0, 5, 67},  // the bound is the box's, not the interior's
+        {-2, 3, 0,   0, 8, 24},
         {-2, -1, 0, -1, 0, 0},
         {-2, 0, -1, -1, 0, 0},
-        { 0, 4, 44,  0, 8, 67},  // without a border the whole box is interior
-        { 0, 5, 0,  -1, 0, 0},
+        { 0, 3, 43,  0, 7, 66},  // without a border the cells start at the corner
+        { 0, 4, 0,  -1, 0, 0},   // and the same bound holds
+        { 0, 0, 44, -1, 0, 0},
     };
     // clang-format on
     for (const Case& c : cases) {
