@@ -19,7 +19,6 @@
 namespace tambrix {
 namespace {
 
-
 const char* const ten_values = "3\r1\r4\r1\r5\r9\r2\r6\r5\r3\rq\r";
 
 class SimulationRunTest : public WholeRun {
