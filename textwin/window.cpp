@@ -54,7 +54,8 @@ enum class Layout { interpret, raw };
 
 // What win_printf and win_print_raw share: the checks, the buffer, the saved hardware cursor and
 // the passes that lay the text out with word wrap.
-int16_t print_into(WindowRecord* w, Layout layout, const char* format, va_list args) {
+__attribute__((format(printf, 3, 0))) int16_t print_into(WindowRecord* w, Layout layout,
+                                                         const char* format, va_list args) {
     if (w == nullptr || w != top_window) return -1;
     auto* text = static_cast<char*>(tw_alloc(print_buffer_bytes));
     if (text == nullptr) return -1;

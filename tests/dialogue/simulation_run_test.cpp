@@ -19,8 +19,6 @@
 namespace tambrix {
 namespace {
 
-constexpr uint16_t key_1 = 0x0231;
-
 const char* const ten_values = "3\r1\r4\r1\r5\r9\r2\r6\r5\r3\rq\r";
 
 class SimulationRunTest : public WholeRun {
