@@ -15,8 +15,8 @@
 #include "platform/key_table.h"
 #include "stats/ewma_fit.h"
 #include "stats/series_store.h"
-#include "textwin/window.h"
 #include "tests/support/program_reset.h"
+#include "textwin/window.h"
 
 namespace tambrix::fuzz {
 namespace {

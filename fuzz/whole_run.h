@@ -27,8 +27,9 @@ enum class FitProgress { shown, left_out };
 
 // Runs the program on the keys; every further key it waits for is Enter (the default answer of
 // every prompt, the way on at every pause), up to a limit, but for the simulation's questions:
-// seed 7, no plots viewed, none without pausing, so one permutation and the stop. The exit code: the code the run ended
-// with, 0 for a normal end, -2 when it still waited for keys after the limit.
+// seed 7, no plots viewed, none without pausing, so one permutation and the stop. The exit code:
+// the code the run ended with, 0 for a normal end, -2 when it still waited for keys after the
+// limit.
 //
 // The weight search's progress (a hundred lines printed into one row of the window, the same in
 // every run but for the numbers) costs three quarters of a generating run; left out, the run is

@@ -369,6 +369,8 @@ TEST_F(GenerateRunTest, EveryLineWrittenIsOnTheDiskAtTheNextPause) {
     fe().type_text("4\rq\r");
     fe().then([&] { results_at_summary = TempDir::read("tambrix.sav"); });
     fe().type_keys({key_space, key_enter});
+    decline_plots();
+    decline_simulation();
     run_exit = [](int code) {
         saved_at_exit = TempDir::read("tambrix.sav");
         throw RunEnded{code};
@@ -390,6 +392,8 @@ TEST_F(GenerateRunTest, EveryLineWrittenIsOnTheDiskAtTheNextPause) {
 TEST_F(GenerateRunTest, ValuesBeyondTenToTheHundredAreRefusedLikeText) {
     TempDir::write("big.hst", "1e100\n-1e100\n1.0000001e100\n-1e101\n1e154\n1e246\n5\nq\n");
     fe().type_keys({key_g, key_b, key_enter, key_enter, key_space, key_space, key_enter});
+    decline_plots();
+    decline_simulation();
     EXPECT_EQ(run(), 0);
     const SeriesStore& st = series_store;
     ASSERT_EQ(st.count, 3);
@@ -419,6 +423,8 @@ TEST_F(GenerateRunTest, SmallestValueWithFiveDecimalsReplaysThroughItsRoundedPai
     keyboard_run_to_entry();
     fe().type_text("1.00001\r2\r3\rq\r");
     fe().type_keys({key_space, key_enter});
+    decline_plots();
+    decline_simulation();
     EXPECT_EQ(run(), 0);
     const std::string saved = TempDir::read("tambrix.sav");
     ASSERT_NE(saved.find("\nSmallest Value = 1.000010"), std::string::npos) << saved;
@@ -426,8 +432,10 @@ TEST_F(GenerateRunTest, SmallestValueWithFiveDecimalsReplaysThroughItsRoundedPai
 
     SetUp();  // a new run in a new directory replays the file
     TempDir::write("run.sav", saved);
-    fe().type_keys({key_r, key_enter, key_space, key_space});
-    EXPECT_EQ(run(), 1);  // no table yet: the data is read back whole, the histogram cannot be
+    fe().type_keys({key_r, key_enter, key_space, key_space});  // past the pause, to the data plot
+    end_pause();
+    fe().type_key(key_space);  // "Press a Key to Exit"
+    EXPECT_EQ(run(), 1);       // no table: the data is read back whole, the histogram cannot be
     EXPECT_FALSE(shown("Wrong Min./Max. Value."));
     EXPECT_EQ(series_store.count, 3);
     EXPECT_EQ(series_store.obs[0], 1.0);

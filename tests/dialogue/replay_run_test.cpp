@@ -183,7 +183,10 @@ TEST_F(ReplayRunTest, LargestCountTheTallyHoldsIsTaken) {
     const std::string text = std::string(summary_and_data) +
                              "\nWeight, Frequency...\n0.29 32767 100.0"
                              "\n0.29 was the Best EWMA Weight for the observed series.\n";
-    EXPECT_EQ(replay(text), 0);
+    start_replay(text);
+    view_plot();
+    view_plot();
+    EXPECT_EQ(run(), 0);
     EXPECT_EQ(run_state.tally[29], 32767);
     EXPECT_EQ(run_state.max_count, 32767.0);
 }
@@ -217,7 +220,14 @@ TEST_F(ReplayRunTest, PairsAreCheckedAgainstTheExtremesAtTheFourDecimalsTheyHold
                                  "\nSample Mean =      2.00"
                                  "\nObserved and Least-Squared-Residual EWMA values...\n" +
                                  c.pair + "\n" + c.pair + table;
-        EXPECT_EQ(replay(text), c.wrong ? 1 : 0);
+        start_replay(text);
+        if (c.wrong) {
+            fe().type_key(key_space);  // "Press a Key to Exit"
+        } else {
+            view_plot();
+            view_plot();
+        }
+        EXPECT_EQ(run(), c.wrong ? 1 : 0);
         EXPECT_EQ(shown("Wrong Min./Max. Value."), c.wrong);
         TearDown();
     }

@@ -18,6 +18,7 @@ check() { if eval "$2"; then checks=$((checks + 1)); else fail "$1"; fi; }
 cat > "$W/run.sh" <<RUN
 #!/bin/sh
 cd "$W/\$1"
+[ -f "$W/\$1.env" ] && . "$W/\$1.env"
 echo \$\$ > "$W/\$1.pid"
 exec "$PROG"
 RUN
@@ -70,8 +71,8 @@ wait_end fifo || fail "fifo: Q ends the run"
 check "fifo: the FIFOs are left as they were" '[ -p "$W/fifo/busy.hst" ] && [ -p "$W/fifo/busy.sav" ]'
 check "fifo: the fallback files were written" '[ -f "$W/fifo/tambrix.hst" ] && [ -f "$W/fifo/tambrix.out" ]'
 
-# The same series typed in three runs: one finished, one ended by SIGTERM at the pause after the
-# summary, one ended by SIGHUP (the terminal closed) during entry.
+# The same series typed in three runs: one finished, one ended by SIGTERM in the middle of a
+# simulation without pauses, one ended by SIGHUP (the terminal closed) during entry.
 type_series() {
     keys "$1" g k Enter Enter Space
     wait_for "$1" "Enter Value No. 1 :" || fail "$1: the first value prompt"
@@ -81,24 +82,68 @@ type_series() {
     keys "$1" 4 Enter 1 . 0 0 0 0 1 Enter q Enter
     wait_for "$1" "Sample Std. Deviation =" || fail "$1: the summary shows"
 }
+# From the summary through the simulation's first permutation to 500 without pausing, each with
+# both plots shown.
+to_the_run_without_pauses() {
+    keys "$1" Space
+    wait_for "$1" "Enter Number of Start-Up Observations [default=0] :" || fail "$1: start-up question"
+    keys "$1" Enter
+    wait_for "$1" "Do you wish to view a Lack-of-Fit vs. Weight Plot ? [Y|n] :" || fail "$1: first offer"
+    keys "$1" n
+    wait_for "$1" "Do you wish to view the Original Data and EWMA Plot ? [Y|n] :" || fail "$1: second offer"
+    keys "$1" n
+    wait_for "$1" "Permutations in the Sequential Order of Observations ? [Y|n] :" || fail "$1: simulate?"
+    keys "$1" Enter
+    wait_for "$1" "Input Simulation Start-up Seed" || fail "$1: the seed"
+    keys "$1" 7 Enter
+    wait_for "$1" "View Revised Lack-of-Fit vs. Weight Plot ? [Y|n] :" || fail "$1: permutation 1"
+    keys "$1" n
+    wait_for "$1" "View Permuted Data and Revised EWMA Plot ? [Y|n] :" || fail "$1: its data plot"
+    keys "$1" n
+    wait_for "$1" "Enter Number of No-Pause Iterations (0 to 500) [100] :" || fail "$1: no-pause prompt"
+    keys "$1" 5 0 0 Enter
+    wait_for "$1" "Show all Graphics Screens ? (Yes=1;No=0) [1] :" || fail "$1: show all?"
+    keys "$1" 1
+}
+
+# The finished run holds no plot in sight (which changes nothing in its files), so its 500
+# permutations go fast; then the stop, the table and the histogram.
+echo "TAMBRIX_PLOT_HOLD_MS=0; export TAMBRIX_PLOT_HOLD_MS" > "$W/finished.env"
 start finished
 type_series finished
-keys finished Space
-wait_for finished "Enter Number of Start-Up Observations [default=0] :" || fail "finished: start-up question"
+to_the_run_without_pauses finished
+wait_for finished "Random Data Permutation Number = 502..." 60 || fail "finished: back to pausing"
+keys finished n
+wait_for finished "View Permuted Data and Revised EWMA Plot ? [Y|n] :" || fail "finished: its data plot"
+keys finished n
+wait_for finished "Enter Number of No-Pause Iterations (0 to 500) [0] :" || fail "finished: 0 offered"
 keys finished Enter
+wait_for finished "Stop Simulating Permutations ? [Y|n] :" || fail "finished: the stop question"
+keys finished Enter
+wait_for finished "Press any key to view the Simulated EWMA Weights Histogram..." || fail "finished: table"
+keys finished Space
+sleep .5
+keys finished Space
 wait_end finished || fail "finished: the run ends"
 
+# The killed run holds each plot 100 ms, so SIGTERM two seconds in finds it in the middle.
 start killed
 type_series killed
+to_the_run_without_pauses killed
+sleep 2
 kill -TERM "$(cat "$W/killed.pid")"
 wait_end killed || fail "killed: SIGTERM ends the run"
 full="$W/finished/tambrix.sav"
 part="$W/killed/tambrix.sav"
 size=$(stat -c %s "$part")
-check "killed: the summary is in the results file ($size bytes)" 'grep -qF "Sample Std. Deviation =" "$part"'
+iterations=$(grep -c "^Iteration " "$part")
+echo "killed: $iterations permutations in the results file, $size bytes"
+check "killed: stopped in the middle of the run without pauses ($iterations)" \
+    '[ "$iterations" -gt 1 ] && [ "$iterations" -lt 500 ]'
 check "killed: the results file is the finished run's beginning" 'cmp -s -n "$size" "$part" "$full"'
 check "killed: ... cut where a line ends" '[ "$(tail -c +$((size + 1)) "$full" | head -c 1 | od -An -c | tr -d " ")" = "\n" ]'
 check "killed: the history file is whole" 'cmp -s "$W/killed/tambrix.hst" "$W/finished/tambrix.hst"'
+check "killed: the terminal given back" '! screen killed | grep -q "▄"'
 
 start hup
 type_series hup
