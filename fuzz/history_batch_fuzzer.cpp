@@ -15,13 +15,16 @@ using namespace tambrix::fuzz;
 
 namespace {
 
-// Every line of a results file fits the 255 characters its reader takes.
+// Every line of a results file that the replay reads fits the 255 characters its reader takes.
+// An iteration line is for a person: the replay passes over it (a longer one is cut at 255 and
+// its rest skipped), and with values near 1e100 its lack-of-fit alone has some 200 digits.
 bool lines_fit(const std::string& text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        if (end - start > 255) return false;
+        const bool iteration = text.compare(start, 10, "Iteration ") == 0;
+        if (end - start > 255 && !iteration) return false;
         start = end + 1;
     }
     return true;
