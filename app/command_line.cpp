@@ -262,19 +262,22 @@ std::string usage_text() {
         "Options:\n";
     constexpr std::size_t column = 34;
     for (const Option& o : options) {
-        const std::string left = "  " + synopsis(o);
-        s += left + std::string(column - left.size(), ' ');
-        // A help text's further lines line up under its first.
-        for (const char* c = o.help; *c; ++c) {
-            s += *c;
-            if (*c == '\n') s += std::string(column, ' ');
-        }
-        s += '\n';
+        append_option_help(s, "  " + synopsis(o), o.help, column);
     }
     s += "\n"
          "WHEN is yes or no (or on/off, 1/0); without it, yes. An option wins over its\n"
          "environment variable. Keys, files and the environment: see tambrix(1).\n";
     return s;
+}
+
+void append_option_help(std::string& s, const std::string& synopsis, const char* help,
+                        std::size_t column) {
+    s += synopsis + std::string(column > synopsis.size() ? column - synopsis.size() : 1, ' ');
+    for (const char* c = help; *c; ++c) {
+        s += *c;
+        if (*c == '\n') s += std::string(column, ' ');
+    }
+    s += '\n';
 }
 
 std::string version_text() {

@@ -8,6 +8,7 @@
 // The first argument that is not an option names a command; everything after it is the
 // command's. The one command is run (app/run_command.h); without one the program runs its
 // dialogue.
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -35,6 +36,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args);  // withou
 
 std::string usage_text();
 std::string version_text();
+
+// One option's line of a usage text: its synopsis, then its help from the given column, the
+// help's further lines lined up under its first.
+void append_option_help(std::string& s, const std::string& synopsis, const char* help,
+                        std::size_t column);
 
 // Help, version or error: writes it (usage on out; the error and a hint on err) and returns the
 // exit code, 0 or 2. Returns -1 when the program is to run.

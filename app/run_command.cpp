@@ -14,6 +14,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/command_line.h"
 #include "app/scripted_run.h"
 #include "dialogue/run_driver.h"
 #include "dialogue/simulation.h"
@@ -540,12 +541,7 @@ std::string run_usage_text() {
     for (const RunOption& o : run_options) {
         std::string left = std::string("  --") + o.name;
         if (o.value_name != nullptr) left += std::string("=") + o.value_name;
-        s += left + std::string(column - left.size(), ' ');
-        for (const char* c = o.help; *c; ++c) {
-            s += *c;
-            if (*c == '\n') s += std::string(column, ' ');
-        }
-        s += '\n';
+        append_option_help(s, left, o.help, column);
     }
     s += "\n"
          "Nothing is written when the run fails: the reason is one line on standard error,\n"
