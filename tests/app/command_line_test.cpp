@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/app/captured_output.h"
 #include "tests/support/temp_dir.h"
 
 namespace tambrix {
@@ -19,26 +20,9 @@ constexpr const char* hint = "Try 'tambrix --help' for more information.\n";
 
 // What a command line does before anything starts: its exit code (-1: the program runs) and
 // what it writes.
-struct Outcome {
-    int code = 0;
-    std::string out, err;
-};
-
 Outcome outcome_of(const CommandLine& line) {
-    char* out_text = nullptr;
-    char* err_text = nullptr;
-    std::size_t out_size = 0, err_size = 0;
-    std::FILE* out = open_memstream(&out_text, &out_size);
-    std::FILE* err = open_memstream(&err_text, &err_size);
-    Outcome o;
-    o.code = report_command_line(line, out, err);
-    std::fclose(out);
-    std::fclose(err);
-    o.out.assign(out_text, out_size);
-    o.err.assign(err_text, err_size);
-    std::free(out_text);
-    std::free(err_text);
-    return o;
+    return capture_output(
+        [&](std::FILE* out, std::FILE* err) { return report_command_line(line, out, err); });
 }
 
 using Environment = std::vector<std::pair<std::string, std::string>>;

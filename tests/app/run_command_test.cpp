@@ -25,6 +25,7 @@
 #include "plots/plot_pause.h"
 #include "stats/permutation.h"
 #include "stats/series_store.h"
+#include "tests/app/captured_output.h"
 #include "tests/support/fresh_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unwritable_dir.h"
@@ -37,27 +38,10 @@ namespace fs = std::filesystem;
 constexpr uint16_t key_g = 0x2267, key_b = 0x3062, key_n = 0x316E, key_y = 0x1579, key_o = 0x186F,
                    key_space = 0x3920, key_0 = 0x0B30, key_1 = 0x0231;
 
-// What run_command wrote, and its exit code.
-struct Outcome {
-    int code = 0;
-    std::string out, err;
-};
-
+// What run_command writes, and its exit code.
 Outcome run_in_process(const std::vector<std::string>& args) {
-    char* out_text = nullptr;
-    char* err_text = nullptr;
-    std::size_t out_size = 0, err_size = 0;
-    std::FILE* out = open_memstream(&out_text, &out_size);
-    std::FILE* err = open_memstream(&err_text, &err_size);
-    Outcome o;
-    o.code = run_command(args, out, err);
-    std::fclose(out);
-    std::fclose(err);
-    o.out.assign(out_text, out_size);
-    o.err.assign(err_text, err_size);
-    std::free(out_text);
-    std::free(err_text);
-    return o;
+    return capture_output(
+        [&](std::FILE* out, std::FILE* err) { return run_command(args, out, err); });
 }
 
 // A series of n values that hangs together from one value to the next, so its best weight is
