@@ -4,15 +4,8 @@
 # leaves every line it had written. Usage: files_test.sh TAMBRIX. Exit 77 (skip) without tmux.
 set -u
 PROG=$(realpath "${1:?usage: $0 tambrix}")
-command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
 
-W=$(mktemp -d)
-T="tmux -L tambrix-files-$$ -f /dev/null"
-trap '$T kill-server 2>/dev/null; rm -rf "$W"' EXIT
-failures=0
-checks=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check() { if eval "$2"; then checks=$((checks + 1)); else fail "$1"; fi; }
+. "$(dirname "$0")/harness.sh" files
 
 # Each run in a directory of its own; the shell becomes the program, so its pid is the program's.
 cat > "$W/run.sh" <<RUN
@@ -152,5 +145,4 @@ wait_end hup || fail "hup: SIGHUP ends the run"
 check "hup: the values typed are in the history file" \
     '[ "$(od -c "$W/hup/tambrix.hst")" = "$(printf "12.500000\n3.000000\n" | od -c)" ]'
 
-echo "$checks passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

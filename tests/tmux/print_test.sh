@@ -6,21 +6,12 @@
 # Usage: print_test.sh PRINT_DRIVER. Exit 77 (skip) without tmux.
 set -u
 PROG=${1:?usage: $0 print_driver}
-command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
 export LC_ALL=C.UTF-8
 
-W=$(mktemp -d)
-T="tmux -L tambrix-print-$$ -f /dev/null"
-trap '$T kill-server 2>/dev/null; rm -rf "$W"' EXIT
-failures=0
-checks=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { checks=$((checks + 1)); }
-check() { if eval "$2"; then pass; else fail "$1"; fi; }
+. "$(dirname "$0")/harness.sh" print
 
 screen() { $T capture-pane -p -J -t "$1"; }  # lines the terminal wrapped, joined again
 dump() { $T capture-pane -p -e -N -t "$1"; }
-wait_until() { for _ in $(seq 100); do eval "$1" && return 0; sleep .05; done; return 1; }
 blocks() { screen "$1" | LC_ALL=C grep -o $'\xe2\x96[\x80-\xbf]' | wc -l; }
 size() { stat -c %s "$1" 2>/dev/null || echo 0; }
 key() { local s=$1; shift; $T send-keys -t "$s" "$@"; }
@@ -89,5 +80,4 @@ check "$s: the driver ends with 0" '[ "$(cat "$W/exit.$s")" = exit=0 ]'
 check "$s: the list says why the print failed" \
     'screen $s | grep -qF "    /nonexistent/dir/printer (appended): dot-matrix dump (IBM), 0 bytes, failed: cannot open /nonexistent/dir/printer: No such file or directory"'
 
-echo "$checks passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

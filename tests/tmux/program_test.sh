@@ -5,18 +5,11 @@
 # Usage: program_test.sh TAMBRIX. Exit 77 (skip) without tmux.
 set -u
 PROG=${1:?usage: $0 tambrix}
-command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
 export LC_ALL=C.UTF-8  # characters, not bytes, for the row checks
 # The terminal's own 16 colours, whatever the terminal running the tests has.
 unset COLORTERM TAMBRIX_TRUECOLOR
 
-W=$(mktemp -d)
-T="tmux -L tambrix-run-$$ -f /dev/null"
-trap '$T kill-server 2>/dev/null; rm -rf "$W"' EXIT
-failures=0
-checks=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check() { if eval "$2"; then checks=$((checks + 1)); else fail "$1"; fi; }
+. "$(dirname "$0")/harness.sh" run
 
 cat > "$W/run.sh" <<RUN
 #!/bin/sh
@@ -31,8 +24,6 @@ screen() { $T capture-pane -p -t "$1"; }
 row() { screen "$1" | sed -n "$(($2 + 1))p"; }  # session row (0-based)
 sgr_row() { $T capture-pane -p -e -t "$1" | sed -n "$(($2 + 1))p"; }
 wait_for() { for _ in $(seq 100); do screen "$1" | grep -qF -- "$2" && return 0; sleep .05; done; return 1; }
-wait_file() { for _ in $(seq 100); do [ -s "$1" ] && return 0; sleep .05; done; return 1; }
-wait_until() { for _ in $(seq 100); do eval "$1" && return 0; sleep .05; done; return 1; }
 # Block elements (U+2580-259F) on the screen: the graphics screen drawn as cells.
 blocks() { screen "$1" | LC_ALL=C grep -o $'\xe2\x96[\x80-\xbf]' | wc -l; }
 start() {
@@ -190,5 +181,4 @@ check "sim: the results file reminded" \
 check "sim: twenty iteration lines" '[ "$(grep -c "^Iteration " "$W/tambrix.sav")" = 20 ]'
 check "sim: the observed weight's line" 'grep -q "was the Best EWMA Weight for the observed series." "$W/tambrix.sav"'
 
-echo "$checks passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

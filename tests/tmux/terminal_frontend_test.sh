@@ -5,19 +5,10 @@
 set -u
 PROG=${1:?usage: $0 frontend_driver job_control}
 JOB=${2:?usage: $0 frontend_driver job_control}
-command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
 # The terminal's own 16 colours, whatever the terminal running the tests has.
 unset COLORTERM TAMBRIX_TRUECOLOR
 
-W=$(mktemp -d)
-T="tmux -L tambrix-fe-$$ -f /dev/null"
-trap '$T kill-server 2>/dev/null; rm -rf "$W"' EXIT
-failures=0
-checks=0
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { checks=$((checks + 1)); }
-check() { if eval "$2"; then pass; else fail "$1"; fi; }
+. "$(dirname "$0")/harness.sh" fe
 
 # The pane's shell survives Ctrl-C (trap), runs the driver as a foreground job, and records how
 # it ended and the tty modes.
@@ -36,8 +27,6 @@ wait_for() {  # session text
     for _ in $(seq 100); do screen "$1" | grep -qF -- "$2" && return 0; sleep .05; done
     return 1
 }
-wait_file() { for _ in $(seq 100); do [ -s "$1" ] && return 0; sleep .05; done; return 1; }
-wait_until() { for _ in $(seq 100); do eval "$1" && return 0; sleep .05; done; return 1; }
 key() { local s=$1; shift; $T send-keys -t "$s" "$@"; }
 raw() { local s=$1; shift; $T send-keys -t "$s" -H "$@"; }
 state() { $T display -p -t "$1" '#{alternate_on} #{cursor_flag}'; }
@@ -207,5 +196,4 @@ for sig in "TERM 143" "HUP 129" "QUIT 131"; do
     expect_restored "sig$1" "$2"
 done
 
-echo "$checks passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -5,20 +5,11 @@
 # Usage: terminal_graphics_test.sh FRONTEND_DRIVER. Exit 77 (skip) without tmux.
 set -u
 PROG=${1:?usage: $0 frontend_driver}
-command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
 # The terminal's own 16 colours, whatever the terminal running the tests has.
 unset COLORTERM TAMBRIX_TRUECOLOR
 export LC_ALL=C.UTF-8  # characters, not bytes, for the column checks
 
-W=$(mktemp -d)
-T="tmux -L tambrix-gr-$$ -f /dev/null"
-trap '$T kill-server 2>/dev/null; rm -rf "$W"' EXIT
-failures=0
-checks=0
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { checks=$((checks + 1)); }
-check() { if eval "$2"; then pass; else fail "$1"; fi; }
+. "$(dirname "$0")/harness.sh" gr
 
 screen() { $T capture-pane -p -t "$1"; }
 dump() { $T capture-pane -p -e -N -t "$1"; }  # every cell with its colours, trailing blanks kept
@@ -26,7 +17,6 @@ wait_for() {  # session text
     for _ in $(seq 100); do screen "$1" | grep -qF -- "$2" && return 0; sleep .05; done
     return 1
 }
-wait_until() { for _ in $(seq 100); do eval "$1" && return 0; sleep .05; done; return 1; }
 key() { local s=$1; shift; $T send-keys -t "$s" "$@"; }
 
 # Block elements (U+2580-259F) and braille (U+2800-28FF) on the screen, by their UTF-8 bytes.
@@ -115,5 +105,4 @@ wait_for $s "last key: none" && pass || fail "$s: the text screen is back"
 
 echo "the plot's top rows in quadrant cells, as the pane shows them:"
 cat "$W/quad.top"
-echo "$checks passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish
