@@ -20,6 +20,7 @@
 #include "platform/pc.h"
 #include "platform/terminal/terminal_frontend.h"
 #include "tests/plot/typical_plot.h"
+#include "tests/support/test_desk.h"
 
 namespace {
 
@@ -30,51 +31,19 @@ bool polling = false;
 std::string history;
 std::string last_key = "none";
 
-void put_text(int row, int col, const std::string& text, uint8_t attr) {
-    for (unsigned char ch : text) {
-        if (col >= text_cols) break;
-        pc.text_memory[(row * text_cols + col) * 2] = ch;
-        pc.text_memory[(row * text_cols + col) * 2 + 1] = attr;
-        ++col;
-    }
-}
-
-void fill(int top, int left, int bottom, int right, uint8_t attr) {
-    for (int r = top; r <= bottom; ++r) put_text(r, left, std::string(right - left + 1, ' '), attr);
-}
-
-void draw_window(int top, int left, int bottom, int right, uint8_t attr) {
-    fill(top, left, bottom, right, attr);
-    const std::string h(right - left - 1, '\xCD');
-    put_text(top, left, "\xC9" + h + "\xBB", attr);
-    put_text(bottom, left, "\xC8" + h + "\xBC", attr);
-    for (int r = top + 1; r < bottom; ++r) {
-        put_text(r, left, "\xBA", attr);
-        put_text(r, right, "\xBA", attr);
-    }
-}
-
 void show_status() {
     char line[64];
     std::snprintf(line, sizeof line, "last key: %-6s", last_key.c_str());
-    put_text(4, 4, line, 0x1F);
-    put_text(5, 4, "keys: " + history + std::string(60 - history.size(), ' '), 0x1F);
+    desk_text(4, 4, line, 0x1F);
+    desk_text(5, 4, "keys: " + history + std::string(60 - history.size(), ' '), 0x1F);
     std::snprintf(line, sizeof line, "interrupts: %d", interrupts);
-    put_text(6, 4, line, 0x1F);
-    put_text(7, 4, polling ? "mode: polling" : "mode: waiting", 0x1F);
+    desk_text(6, 4, line, 0x1F);
+    desk_text(7, 4, polling ? "mode: polling" : "mode: waiting", 0x1F);
 }
 
 void draw_screen() {
-    draw_window(0, 0, 24, 79, 0x1F);
-    put_text(0, 28, " TAMBRIX front end driver ", 0x1E);
-    put_text(2, 4, "Q return  X exit(3)  A abort  T terminate  S segfault  O overflow  G plot",
-             0x17);
-    fill(10, 20, 16, 59, 0x70);
-    put_text(12, 24, "\x01 A light-grey window \x10 with shadow", 0x70);
-    put_text(14, 24, "\xDA\xC4\xC4\xC4\xBF  \xB0\xB1\xB2\xDB  \xE0\xE1\xE2 \xF1\xFD", 0x70);
-    for (int r = 11; r <= 17; ++r) put_text(r, 60, "  ", 0x08);
-    put_text(17, 22, std::string(40, ' '), 0x08);
-    put_text(22, 4, "status: blinking", 0x9E);
+    draw_test_desk(" TAMBRIX front end driver ",
+                   "Q return  X exit(3)  A abort  T terminate  S segfault  O overflow  G plot");
     show_status();
     pc.video.cursor_row[0] = 9;
     pc.video.cursor_col[0] = 4;

@@ -13,6 +13,7 @@
 #include "platform/pc.h"
 #include "platform/window/window_frontend.h"
 #include "tests/plot/typical_plot.h"
+#include "tests/support/test_desk.h"
 
 namespace {
 
@@ -20,39 +21,12 @@ using namespace tambrix;
 
 int interrupts = 0;
 
-void put_text(int row, int col, const std::string& text, uint8_t attr) {
-    for (unsigned char ch : text) {
-        if (col >= text_cols) break;
-        pc.text_memory[(row * text_cols + col) * 2] = ch;
-        pc.text_memory[(row * text_cols + col) * 2 + 1] = attr;
-        ++col;
-    }
-}
-
-void draw_window(int top, int left, int bottom, int right, uint8_t attr) {
-    for (int r = top; r <= bottom; ++r) put_text(r, left, std::string(right - left + 1, ' '), attr);
-    const std::string h(right - left - 1, '\xCD');
-    put_text(top, left, "\xC9" + h + "\xBB", attr);
-    put_text(bottom, left, "\xC8" + h + "\xBC", attr);
-    for (int r = top + 1; r < bottom; ++r) {
-        put_text(r, left, "\xBA", attr);
-        put_text(r, right, "\xBA", attr);
-    }
-}
-
 void draw_screen(uint16_t last_key) {
-    draw_window(0, 0, 24, 79, 0x1F);
-    put_text(0, 28, " TAMBRIX window driver ", 0x1E);
-    put_text(2, 4, "G plot   B tone   Q quit   Ctrl-C interrupt   Alt-Enter full screen", 0x17);
-    for (int r = 10; r <= 16; ++r) put_text(r, 20, std::string(40, ' '), 0x70);
-    put_text(12, 24, "\x01 A light-grey window \x10 with shadow", 0x70);
-    put_text(14, 24, "\xDA\xC4\xC4\xC4\xBF  \xB0\xB1\xB2\xDB  \xE0\xE1\xE2 \xF1\xFD", 0x70);
-    for (int r = 11; r <= 17; ++r) put_text(r, 60, "  ", 0x08);
-    put_text(17, 22, std::string(40, ' '), 0x08);
-    put_text(22, 4, "status: blinking", 0x9E);
+    draw_test_desk(" TAMBRIX window driver ",
+                   "G plot   B tone   Q quit   Ctrl-C interrupt   Alt-Enter full screen");
     char line[64];
     std::snprintf(line, sizeof line, "last key: %04X   interrupts: %d ", last_key, interrupts);
-    put_text(4, 4, line, 0x1F);
+    desk_text(4, 4, line, 0x1F);
     bios_video_set_cursor(0, 6, 4);
     bios_video_set_cursor_shape(6, 7);
 }
