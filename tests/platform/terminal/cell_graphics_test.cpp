@@ -212,6 +212,18 @@ TEST(EraseDrawnText, GlyphPixelsTakeTheirCellsOtherColour) {
     EXPECT_GT(changed, 20);
 }
 
+// Each way of drawing with cells, as a terminal may be given it.
+struct CellMethod {
+    const char* name;
+    CellOptions options;
+};
+const CellMethod every_cell_method[] = {
+    {"quadrants", {CellShape::quadrant, true, false}},
+    {"console halves", {CellShape::half, false, false}},
+    {"truecolor sextants", {CellShape::sextant, true, true}},
+    {"braille", {CellShape::braille, true, false}},
+};
+
 class CellFrames : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -275,14 +287,7 @@ protected:
 };
 
 TEST_F(CellFrames, FirstFrameDrawsThePictureThenOnlyChanges) {
-    struct Case {
-        const char* name;
-        CellOptions options;
-    };
-    for (const Case& c : {Case{"quadrants", {CellShape::quadrant, true, false}},
-                          Case{"console halves", {CellShape::half, false, false}},
-                          Case{"truecolor sextants", {CellShape::sextant, true, true}},
-                          Case{"braille", {CellShape::braille, true, false}}}) {
+    for (const CellMethod& c : every_cell_method) {
         SCOPED_TRACE(c.name);
         pc_reset();
         graphics_state_reset();
@@ -361,14 +366,7 @@ TEST_F(CellFrames, BackgroundFollowsPaletteRegisterZero) {
 // The plot's title and labels read as text in their colours, in every cell method, on the
 // picture's paper; the glyphs' own blocks are gone from around them.
 TEST_F(CellFrames, DrawnTextShowsAsCharacters) {
-    struct Case {
-        const char* name;
-        CellOptions options;
-    };
-    for (const Case& c : {Case{"quadrants", {CellShape::quadrant, true, false}},
-                          Case{"console halves", {CellShape::half, false, false}},
-                          Case{"truecolor sextants", {CellShape::sextant, true, true}},
-                          Case{"braille", {CellShape::braille, true, false}}}) {
+    for (const CellMethod& c : every_cell_method) {
         SCOPED_TRACE(c.name);
         CellGraphics graphics(c.options);
         const Palette palette = raster_palette(0);
