@@ -322,6 +322,15 @@ TEST_F(DosTest, FopenForWritingReplacesTheFileOfThatNameInAnyCaseKeepingABackup)
     EXPECT_EQ(errno, EINVAL);
 }
 
+// A file whose backup cannot be made is not replaced: it stays as it was, and the open fails.
+TEST_F(DosTest, AFileThatCannotBeKeptIsLeftAlone) {
+    make_file("run.sav", "old");
+    ASSERT_EQ(mkdir("run.sav~", 0755), 0);  // a file cannot be renamed over a directory
+    EXPECT_EQ(dos_fopen("run.sav", "w"), nullptr);
+    EXPECT_EQ(read_all(std::fopen("run.sav", "r")), "old");
+    EXPECT_EQ(names_here(), (std::vector<std::string>{"run.sav", "run.sav~"}));
+}
+
 TEST_F(DosTest, FopenAppendsToTheFileOfThatNameWithoutABackup) {
     make_file("Log.txt", "a");
     std::FILE* f = dos_fopen("log.txt", "a");
