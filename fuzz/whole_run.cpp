@@ -16,6 +16,7 @@
 #include "stats/ewma_fit.h"
 #include "stats/series_store.h"
 #include "tests/support/program_reset.h"
+#include "tests/support/run_to_exit.h"
 #include "textwin/window.h"
 
 namespace tambrix::fuzz {
@@ -25,10 +26,6 @@ namespace fs = std::filesystem;
 
 // More than any path of the dialogue asks for; a run still waiting then is stuck in a loop.
 constexpr int enter_limit = 400;
-
-struct RunEnded {
-    int code;
-};
 
 fs::path& work_directory() {
     static fs::path path;
@@ -115,7 +112,7 @@ const SeriesStore& observed_store() {
 void fresh_program() {
     reset_program();
     asked_to_simulate() = false;
-    run_exit = [](int code) { throw RunEnded{code}; };
+    run_exit = end_by_throwing;
 }
 
 void fresh_program_in_empty_directory() {
@@ -151,14 +148,7 @@ int run_program(std::initializer_list<uint16_t> keys, FitProgress progress) {
         if (++enters > enter_limit) throw RunEnded{-2};
         answer(fe, prompt_line());
     };
-    int code = 0;
-    try {
-        code = run_tambrix();
-    } catch (const RunEnded& e) {
-        code = e.code;
-    }
-    std::fflush(nullptr);  // what the process's exit would write out
-    return code;
+    return run_to_exit();
 }
 
 std::string screens_seen() {

@@ -80,12 +80,10 @@ TEST_F(PlotFrameTest, ReplayWithoutATableShowsTheDataThenEndsWithCodeOne) {
     end_pause();
     fe().type_key(key_space);  // "Press a Key to Exit TAMBRIX..."
     fe().on_exhausted = [] { throw RunEnded{-2}; };
-    int code = 0;
-    try {
+    const int code = exit_code_of([] {
         replay_plots();
-    } catch (const RunEnded& e) {
-        code = e.code;
-    }
+        return 0;
+    });
     EXPECT_EQ(code, 1);
     ASSERT_EQ(fe().waits.size(), 3u);
     EXPECT_EQ(fe().waits[1].mode, 18);

@@ -12,15 +12,11 @@
 #include "platform/bios_keyboard.h"
 #include "stats/series_store.h"
 #include "tests/support/fresh_program.h"
+#include "tests/support/run_to_exit.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace tambrix {
-
-struct RunEnded {
-    int code;
-};
-inline void end_by_throwing(int code) { throw RunEnded{code}; }
 
 constexpr uint16_t key_g = 0x2267, key_r = 0x1372, key_k = 0x256B, key_b = 0x3062, key_x = 0x2D78,
                    key_G = 0x2247, key_B = 0x3042, key_q = 0x1071, key_space = 0x3920,
@@ -62,14 +58,7 @@ protected:
     // lacks ends with -2.
     static int run() {
         fe().on_exhausted = [] { throw RunEnded{-2}; };
-        int code = 0;
-        try {
-            code = run_tambrix();
-        } catch (const RunEnded& e) {
-            code = e.code;
-        }
-        std::fflush(nullptr);  // what the process's exit would write out
-        return code;
+        return run_to_exit();
     }
     // The text of the whole screen at the n-th key wait, or now.
     static std::string screen_at(size_t wait) {
