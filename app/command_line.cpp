@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/setting_switch.h"
 #include "platform/terminal/graphics_probe.h"
 
 #ifndef TAMBRIX_VERSION
@@ -68,20 +69,13 @@ bool check_plot_hold(std::string_view value, std::string& setting, std::string& 
 }
 
 bool check_switch(std::string_view value, std::string& setting, std::string& why) {
-    for (std::string_view yes : {"yes", "on", "1", "true"}) {
-        if (value == yes) {
-            setting = "1";
-            return true;
-        }
+    const std::optional<bool> on = parse_switch(value);
+    if (!on) {
+        why = "'" + std::string(value) + "' is neither yes nor no";
+        return false;
     }
-    for (std::string_view no : {"no", "off", "0", "false"}) {
-        if (value == no) {
-            setting = "0";
-            return true;
-        }
-    }
-    why = "'" + std::string(value) + "' is neither yes nor no";
-    return false;
+    setting = *on ? "1" : "0";
+    return true;
 }
 
 bool check_graphics(std::string_view value, std::string& setting, std::string& why) {

@@ -1,28 +1,23 @@
 #include "platform/terminal/terminal_options.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string_view>
+
+#include "platform/setting_switch.h"
 
 namespace tambrix {
 namespace {
 
 constexpr int max_esc_delay_ms = 2000;
 
-// 1/yes/on and 0/no/off; -1 for anything else, 2 when unset.
-int parse_switch(const char* value) {
-    if (value == nullptr || *value == 0) return 2;
-    const std::string_view v(value);
-    if (v == "1" || v == "yes" || v == "on" || v == "true") return 1;
-    if (v == "0" || v == "no" || v == "off" || v == "false") return 0;
-    return -1;
-}
-
 bool read_switch(const char* (*env)(const char*), const char* name, bool fallback,
                  TerminalOptions& o) {
-    const int s = parse_switch(env(name));
-    if (s == -1)
-        o.warnings.push_back(std::string(name) + "=" + env(name) + " ignored: expected 1 or 0");
-    return s == 0 || s == 1 ? s == 1 : fallback;
+    const char* value = env(name);
+    if (value == nullptr || *value == 0) return fallback;
+    const std::optional<bool> s = parse_switch(value);
+    if (!s) o.warnings.push_back(std::string(name) + "=" + value + " ignored: expected 1 or 0");
+    return s.value_or(fallback);
 }
 
 }  // namespace

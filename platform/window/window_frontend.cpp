@@ -16,6 +16,7 @@
 #include "platform/bios_video.h"
 #include "platform/pc.h"
 #include "platform/raster_image.h"
+#include "platform/setting_switch.h"
 #include "platform/window/frame_scaler.h"
 #include "platform/window/square_wave.h"
 #include "platform/window/text_frame.h"
@@ -159,11 +160,14 @@ public:
     void present(const PcState& state) override {
         if (!active_) return;
         last_state_ = &state;
-        pump(false);
+        pump();
         draw_if_due();
     }
 
     void read_keys(int wait_ms) override;
+    // A poll before every pixel of a dump stays cheap: the PC looks at the events at most once
+    // a millisecond.
+    int input_check_interval_ms() override { return 1; }
 
     void sound(int frequency_hz) override {
         if (active_) speaker_.sound(frequency_hz, now());
@@ -208,13 +212,9 @@ public:
 private:
     uint64_t now() { return clock_.now_ms(); }
 
-    // Handles every queued event; true when a key was pushed. Unless forced, looks at most once
-    // a millisecond, so a poll before every pixel stays cheap.
-    bool pump(bool force) {
+    // Handles every queued event; true when a key was pushed.
+    bool pump() {
         const uint64_t t = now();
-        if (!force && pumped_ && t == last_pump_ms_) return false;
-        pumped_ = true;
-        last_pump_ms_ = t;
         bool pushed = false;
         SDL_Event event;
         while (SDL_PollEvent(&event)) pushed = handle(event) || pushed;
@@ -335,8 +335,6 @@ private:
     bool surface_stale_ = true;
     bool repaint_needed_ = false;
     bool interrupt_pending_ = false;
-    bool pumped_ = false;
-    uint64_t last_pump_ms_ = 0;
     uint64_t last_frame_ms_ = 0;
     uint64_t blink_epoch_ms_ = 0;
     long frames_drawn_ = 0;
@@ -448,15 +446,14 @@ void WindowFrontend::read_keys(int wait_ms) {
         return;
     }
     if (wait_ms == 0) {
-        const bool looked = !pumped_ || now() != last_pump_ms_;
-        pump(false);
-        if (looked) draw_if_due();
+        pump();
+        draw_if_due();
         return;
     }
     const uint64_t start = now();
     for (;;) {
         // A key may have come with a present's look at the events.
-        const bool pushed = pump(true);
+        const bool pushed = pump();
         draw_if_due();
         if (pushed || interrupt_pending_ || pc_key_waiting()) return;
         int timeout_ms = ms_to_next_wake();
@@ -485,17 +482,16 @@ int refuse(const char* what, const char* why) {
     return 2;
 }
 
-// TAMBRIX_BRIGHT_BACKGROUND as the terminal reads it: 1/yes/on/true, 0/no/off/false.
+// TAMBRIX_BRIGHT_BACKGROUND as the terminal reads it.
 bool bright_background_wanted() {
     const char* value = std::getenv("TAMBRIX_BRIGHT_BACKGROUND");
     if (value == nullptr || *value == 0) return false;
-    const std::string_view v(value);
-    if (v == "1" || v == "yes" || v == "on" || v == "true") return true;
-    if (!(v == "0" || v == "no" || v == "off" || v == "false")) {
+    const std::optional<bool> wanted = parse_switch(value);
+    if (!wanted) {
         std::fprintf(stderr, "tambrix: TAMBRIX_BRIGHT_BACKGROUND=%s ignored: expected 1 or 0\n",
                      value);
     }
-    return false;
+    return wanted.value_or(false);
 }
 
 // The largest whole multiple of the text screen's 720 x 540 that the desktop has room for.
