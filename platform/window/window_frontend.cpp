@@ -83,7 +83,7 @@ public:
         }
     }
     int ms_until_tidy(uint64_t now_ms) const {
-        if (device_ == 0) return -1;
+        if (device_ == 0 || wanted_hz_.load() != 0) return -1;  // nothing to close yet
         const uint64_t due = quiet_since_ms_ + audio_linger_ms;
         return due > now_ms ? static_cast<int>(due - now_ms) : 1;
     }
@@ -368,6 +368,16 @@ bool WindowFrontend::handle(const SDL_Event& event) {
     }
 }
 
+// A frame scaled down to a window too small for it: smoothly where the formats allow it (SDL's
+// linear stretch wants the same 32-bit format on both sides), else by SDL's own scaling.
+void stretch(SDL_Surface* frame, SDL_Surface* surface, SDL_Rect dst) {
+    if (frame->format->format == surface->format->format) {
+        SDL_SoftStretchLinear(frame, nullptr, surface, &dst);
+    } else {
+        SDL_BlitScaled(frame, nullptr, surface, &dst);
+    }
+}
+
 void WindowFrontend::draw(const PcState& state, const FrameKey& key, uint64_t t) {
     SDL_Surface* surface = window_surface();
     if (surface == nullptr) return;  // nothing to draw on; the next frame tries again
@@ -412,17 +422,15 @@ void WindowFrontend::draw(const PcState& state, const FrameKey& key, uint64_t t)
     SDL_Rect dst{layout.x, layout.y, layout.w, layout.h};
     if (whole) {
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-        if (layout.smooth && frame_->format->format == surface->format->format) {
-            SDL_SoftStretchLinear(frame_, nullptr, surface, &dst);
-        } else if (layout.smooth) {
-            SDL_BlitScaled(frame_, nullptr, surface, &dst);
+        if (layout.smooth) {
+            stretch(frame_, surface, dst);
         } else {
             SDL_BlitSurface(frame_, nullptr, surface, &dst);
         }
         SDL_UpdateWindowSurface(window_);
     } else if (!band.empty()) {
         if (layout.smooth) {
-            SDL_SoftStretchLinear(frame_, nullptr, surface, &dst);
+            stretch(frame_, surface, dst);
             SDL_UpdateWindowSurfaceRects(window_, &dst, 1);
         } else {
             SDL_Rect rows{0, band.first, layout.w, band.last - band.first + 1};

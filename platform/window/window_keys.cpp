@@ -149,12 +149,8 @@ WindowKey window_key(const SDL_Keysym& keysym) {
 
     int mods = (shift ? mod_shift : 0) | (ctrl ? mod_ctrl : 0) | (alt ? mod_alt : 0);
     if (!ctrl && !alt) {
-        if (row.pad == Pad::fixed) {
-            return {WindowKey::Kind::key,
-                    static_cast<uint16_t>((bios_key_value(row.key, 0) & 0xFF00) | row.ch)};
-        }
         const bool num_lock = (m & KMOD_NUM) != 0;
-        if (row.pad == Pad::digit && num_lock != shift) {
+        if (row.pad == Pad::fixed || (row.pad == Pad::digit && num_lock != shift)) {
             return {WindowKey::Kind::key,
                     static_cast<uint16_t>((bios_key_value(row.key, 0) & 0xFF00) | row.ch)};
         }

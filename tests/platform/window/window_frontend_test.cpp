@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "graphics/graphics_screen.h"
@@ -345,6 +346,10 @@ TEST_F(WindowFrontendTest, SpeakerSoundsOrStaysSilentWithoutAnError) {
         pc_port_out(0x42, 0x09);
         pc_port_out(0x61, 0x03);
         EXPECT_EQ(pc.speaker.sounding_hz, 500);
+        // The tone reached SDL: the dummy driver opened a device for it.
+        if (std::string(driver) == "dummy") {
+            EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+        }
         pc_port_out(0x61, 0x00);
         push_key(SDL_SCANCODE_A, SDLK_a, KMOD_NONE);
         EXPECT_EQ(pc_wait_key(), 0x1E61);
