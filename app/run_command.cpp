@@ -18,6 +18,7 @@
 #include "app/scripted_run.h"
 #include "dialogue/run_driver.h"
 #include "dialogue/simulation.h"
+#include "platform/dos_services.h"
 
 namespace tambrix {
 namespace {
@@ -251,12 +252,6 @@ public:
 private:
     int saved_ = -1;
 };
-
-// The characters a DOS file name may hold; the file list shows no other.
-bool dos_name_char(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           (c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr);
-}
 
 // The name the history file has in the private directory: its own name cut as the dialogue cuts
 // a typed one, so that a file with an 8.3 name is named exactly as a run beside it names it.

@@ -17,6 +17,12 @@
 #include "platform/interrupt.h"
 
 namespace tambrix {
+
+bool dos_name_char(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b > 0x20 && b < 0x7F && c != '\\' && c != '/' && c != ':';
+}
+
 namespace {
 
 // Far pointer table.
@@ -80,13 +86,12 @@ bool name_order(const Found& a, const Found& b) {
     return a.name < b.name;
 }
 
-// A name DOS could hold: stem 1-8, optionally a dot and an extension of 1-3, printable ASCII
-// without blanks or a leading dot.
+// A name DOS could hold: stem 1-8, optionally a dot and an extension of 1-3, of name
+// characters, without a leading dot.
 bool has_short_form(std::string_view name) {
     if (name.empty() || name.size() > 12 || name.front() == '.') return false;
     for (char c : name) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b <= 0x20 || b >= 0x7F) return false;
+        if (!dos_name_char(c)) return false;
     }
     const std::size_t dot = name.find('.');
     if (dot == std::string_view::npos) return name.size() <= 8;

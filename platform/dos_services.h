@@ -8,8 +8,8 @@
 // reported still searches the real current directory.
 //
 // A search sees the host directory as DOS would: only names with an 8.3 form (a stem of 1-8
-// characters, at most one dot, an extension of 1-3 characters, printable ASCII, no blanks) and no
-// dot-files. Those are exactly the names that can be cut to 8 characters, given an extension and
+// characters, at most one dot, an extension of 1-3 characters, of dos_name_char's characters) and
+// no dot-files. Those are exactly the names that can be cut to 8 characters, given an extension and
 // opened again, so everything a search returns can be opened with dos_fopen. Names keep their host
 // case (DOS would upper-case them) because host names differing only in case are different files.
 // Entries come back in name order, ignoring case.
@@ -20,6 +20,10 @@
 #include "platform/register_block.h"
 
 namespace tambrix {
+
+// A character a name the search returns may hold: printable ASCII but the blank and the path
+// separators '\\', '/' and ':'.
+bool dos_name_char(char c);
 
 constexpr uint8_t dos_drive_c = 2;  // 0 = A:, 1 = B:, 2 = C:
 constexpr int dos_path_chars = 63;  // a DOS directory path, without drive and leading '\'

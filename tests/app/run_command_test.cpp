@@ -417,6 +417,8 @@ TEST_F(RunCommand, NamesTheSeriesAsTheDialogueCutsATypedName) {
         {"values", "values.hst"},
         {".hidden", "tambrix.hst"},
         {"d\xC3\xA4nisch.txt", "d__nisch.hst"},  // only what a DOS name may hold
+        {"a+b=c.hst", "a+b=c.hst"},              // as the list shows it
+        {"a:b\\c.hst", "a_b_c.hst"},             // no separator of a DOS path
         {"ESCKEY.hst", "ESCKEY_.hst"},           // the list's answer for Escape
     };
     for (const Case& c : cases) {

@@ -74,8 +74,10 @@ protected:
 };
 
 TEST_F(DosTest, SearchSeesOrdinaryFilesWithAnEightThreeNameOnly) {
-    for (const char* name : {"Tambrix.HST", "run2.hst", "verylongname.hst", "a.b.hst",
-                             ".hidden.hst", "b c.hst", "notes.txt", "toolong.hstx"}) {
+    // A DOS path separator in a name would keep dos_fopen from opening it again.
+    for (const char* name :
+         {"Tambrix.HST", "run2.hst", "verylongname.hst", "a.b.hst", ".hidden.hst", "b c.hst",
+          "notes.txt", "toolong.hstx", "x+y.hst", "c:d.hst", "e\\f.hst"}) {
         make_file(name);
     }
     fs::create_directory("dir.hst");
@@ -84,9 +86,11 @@ TEST_F(DosTest, SearchSeesOrdinaryFilesWithAnEightThreeNameOnly) {
     fs::create_symlink("nowhere", "broken.hst");
 
     // In name order regardless of case; a link to a file is a file.
-    EXPECT_EQ(find_all("*.hst"), (std::vector<std::string>{"link.hst", "run2.hst", "Tambrix.HST"}));
-    EXPECT_EQ(find_all("*.hst", dos_attr_directory),
-              (std::vector<std::string>{"dir.hst", "link.hst", "run2.hst", "Tambrix.HST"}));
+    EXPECT_EQ(find_all("*.hst"),
+              (std::vector<std::string>{"link.hst", "run2.hst", "Tambrix.HST", "x+y.hst"}));
+    EXPECT_EQ(
+        find_all("*.hst", dos_attr_directory),
+        (std::vector<std::string>{"dir.hst", "link.hst", "run2.hst", "Tambrix.HST", "x+y.hst"}));
     DiskTransferArea dta{};
     ASSERT_EQ(dos_find_first("*.hst", dos_attr_directory, &dta), 0);
     EXPECT_EQ(dta.attribute, dos_attr_directory);
