@@ -10,6 +10,8 @@
 
 #include "platform/setting_switch.h"
 #include "platform/terminal/graphics_probe.h"
+#include "platform/terminal/terminal_options.h"
+#include "plots/plot_hold.h"
 
 #ifndef TAMBRIX_VERSION
 #define TAMBRIX_VERSION "unknown"
@@ -39,19 +41,9 @@ struct Option {
     const char* help;
 };
 
-bool whole_number(std::string_view value, long max, long& number) {
-    if (value.empty() || value.size() > 9) return false;
-    number = 0;
-    for (char c : value) {
-        if (c < '0' || c > '9') return false;
-        number = number * 10 + (c - '0');
-    }
-    return number <= max;
-}
-
 bool milliseconds(std::string_view value, long max, std::string& setting, std::string& why) {
     long ms = 0;
-    if (!whole_number(value, max, ms)) {
+    if (!digits(value, 9, ms) || ms > max) {
         why = "'" + std::string(value) + "' is not a number of milliseconds from 0 to " +
               std::to_string(max);
         return false;
@@ -62,10 +54,10 @@ bool milliseconds(std::string_view value, long max, std::string& setting, std::s
 
 // The ranges the terminal's Esc decoder and the simulation's plot hold accept.
 bool check_esc_delay(std::string_view value, std::string& setting, std::string& why) {
-    return milliseconds(value, 2000, setting, why);
+    return milliseconds(value, max_esc_delay_ms, setting, why);
 }
 bool check_plot_hold(std::string_view value, std::string& setting, std::string& why) {
-    return milliseconds(value, 5000, setting, why);
+    return milliseconds(value, plot_hold_most_ms, setting, why);
 }
 
 bool check_switch(std::string_view value, std::string& setting, std::string& why) {
@@ -262,6 +254,16 @@ std::string usage_text() {
          "WHEN is yes or no (or on/off, 1/0); without it, yes. An option wins over its\n"
          "environment variable. Keys, files and the environment: see tambrix(1).\n";
     return s;
+}
+
+bool digits(std::string_view text, std::size_t most_digits, long& number) {
+    if (text.empty() || text.size() > most_digits) return false;
+    number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + (c - '0');
+    }
+    return true;
 }
 
 void append_option_help(std::string& s, const std::string& synopsis, const char* help,

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args);  // withou
 
 std::string usage_text();
 std::string version_text();
+
+// A whole number of digits only, at most most_digits of them, as a field of the dialogue takes
+// them; false for anything else.
+bool digits(std::string_view text, std::size_t most_digits, long& number);
 
 // One option's line of a usage text: its synopsis, then its help from the given column, the
 // help's further lines lined up under its first.

@@ -78,17 +78,6 @@ const RunOption* find_option(std::string_view name) {
     return nullptr;
 }
 
-// Digits only, at most `most_digits` of them, as a field of the dialogue takes them.
-bool digits(std::string_view text, std::size_t most_digits, long& number) {
-    if (text.empty() || text.size() > most_digits) return false;
-    number = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        number = number * 10 + (c - '0');
-    }
-    return true;
-}
-
 std::string in_quotes(const std::string& text) { return "'" + text + "'"; }
 
 // Reads the arguments into `request`; false, with `why`, when they cannot be a run.

@@ -20,9 +20,6 @@
 namespace tambrix {
 namespace {
 
-// Most permutations one request runs without pausing, as the no-pause prompt takes them.
-constexpr int nopause_most = 500;
-
 // The dialogue ended through exit_with_key.
 struct DialogueExit {
     int code;
@@ -220,7 +217,7 @@ void take_figures(ScriptedRun& run) {
     run.startup_count = st.startup_count;
     run.observed_best = rs.observed_best;
     run.tallied = rs.perm_no + 1;
-    const int observed = static_cast<int>(100 * rs.observed_best + 0.4);
+    const int observed = weight_index(rs.observed_best);
     run.at_least = 0;
     for (int i = observed; i < static_cast<int>(rs.tally.size()); ++i) run.at_least += rs.tally[i];
 }

@@ -68,7 +68,7 @@ void prepare(CountingFrontend& fe, std::FILE* results) {
     s.interactive = 1;
     search_best_weight(nullptr, 1);
     RunState& rs = run_state;
-    rs.tally[static_cast<int>(100 * s.best_weight + 0.4)] = 1;
+    rs.tally[weight_index(s.best_weight)] = 1;
     rs.observed_best = s.best_weight;
     rs.save_out.reset(results);
     rs.win_main =

@@ -126,7 +126,7 @@ bool read_frequency_table() {
                 return false;
             }
             previous = weight;
-            rs.tally[static_cast<int>(100 * weight + 0.4)] = static_cast<int16_t>(frequency);
+            rs.tally[weight_index(weight)] = static_cast<int16_t>(frequency);
             if (frequency > rs.max_count) rs.max_count = frequency;
             cumulative = percent;
             continue;

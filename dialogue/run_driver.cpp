@@ -188,7 +188,7 @@ void generate_path() {
     last_scan = scan_enter;
     rs.tally.fill(0);
     search_best_weight(rs.win_fit, 1);
-    ++rs.tally[static_cast<int>(100 * st.best_weight + 0.4)];
+    ++rs.tally[weight_index(st.best_weight)];
     rs.observed_best = st.best_weight;
     write_fit_results();
     save_flush();

@@ -17,10 +17,6 @@
 namespace tambrix {
 namespace {
 
-constexpr int nopause_most = 500;
-
-int weight_index(double weight) { return static_cast<int>(100 * weight + 0.4); }
-
 void ask_seed() {
     RunState& rs = run_state;
     WindowRecord* w = rs.win_main;

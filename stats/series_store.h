@@ -7,6 +7,9 @@ namespace tambrix {
 
 inline constexpr int16_t max_obs = 500;       // capacity of the series
 inline constexpr int16_t weight_count = 101;  // weight indices 0..100, weight j * 0.01
+// The index of a weight of the grid, as the tally counts it (a weight read back at two decimals
+// lands on its own index).
+inline int weight_index(double weight) { return static_cast<int>(100 * weight + 0.4); }
 
 // The one record of the series and its fit, shared directly by every subsystem.
 // Its default member initialisers are the program-start state: all zero.

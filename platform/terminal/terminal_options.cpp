@@ -9,8 +9,6 @@
 namespace tambrix {
 namespace {
 
-constexpr int max_esc_delay_ms = 2000;
-
 bool read_switch(const char* (*env)(const char*), const char* name, bool fallback,
                  TerminalOptions& o) {
     const char* value = env(name);

@@ -9,6 +9,8 @@
 
 namespace tambrix {
 
+constexpr int max_esc_delay_ms = 2000;  // the longest wait TAMBRIX_ESC_DELAY_MS may ask for
+
 struct TerminalOptions {
     DecoderOptions decoder{};
     RenderOptions render{};

@@ -161,14 +161,12 @@ TEST(CommandLine, ApplyingSetsTheVariablesOverTheEnvironmentAndChangesDirectory)
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(dir.path() / "my data"));
     unsetenv("TAMBRIX_ESC_DELAY_MS");
 
-    char* err_text = nullptr;
-    std::size_t err_size = 0;
-    std::FILE* err = open_memstream(&err_text, &err_size);
-    EXPECT_EQ(apply_command_line(parse_command_line({"--directory=none"}), err), 2);
-    std::fclose(err);
-    EXPECT_EQ(std::string(err_text, err_size),
+    const Outcome o = capture_output([](std::FILE*, std::FILE* err) {
+        return apply_command_line(parse_command_line({"--directory=none"}), err);
+    });
+    EXPECT_EQ(o.code, 2);
+    EXPECT_EQ(o.err,
               std::string("tambrix: cannot work in 'none': No such file or directory\n") + hint);
-    std::free(err_text);
 }
 
 TEST(CommandLine, TheTerminalWhereThereIsOneElseTheWindowWhereThereIsADisplay) {

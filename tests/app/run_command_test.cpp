@@ -27,6 +27,7 @@
 #include "stats/series_store.h"
 #include "tests/app/captured_output.h"
 #include "tests/support/fresh_program.h"
+#include "tests/support/run_to_exit.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unwritable_dir.h"
 
@@ -255,19 +256,9 @@ protected:
         });
     }
     static int run_dialogue() {
-        struct Ended {
-            int code;
-        };
-        run_exit = [](int code) { throw Ended{code}; };
-        headless_frontend().on_exhausted = [] { throw Ended{-2}; };
-        int code = 0;
-        try {
-            code = run_tambrix();
-        } catch (const Ended& e) {
-            code = e.code;
-        }
-        std::fflush(nullptr);
-        return code;
+        run_exit = end_by_throwing;
+        headless_frontend().on_exhausted = [] { throw RunEnded{-2}; };
+        return run_to_exit();
     }
 
     std::unique_ptr<TempDir> dir;
