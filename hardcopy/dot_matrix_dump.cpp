@@ -4,11 +4,11 @@
 #include "graphics/raster.h"
 #include "hardcopy/printer_channel.h"
 #include "platform/pc.h"
+#include "textwin/screen.h"
 
 namespace tambrix {
 namespace {
 
-constexpr int16_t vga_mode = 18;
 constexpr int16_t max_left_margin = 480;  // wider than any 8-pin carriage at 60 dpi
 
 // One pass into the buffer: false when Esc came first (the pass is then dropped).
@@ -42,13 +42,13 @@ int16_t send_pass(int16_t family, int16_t n, const uint8_t* buffer) {
 
 int16_t dump_dot_matrix(int16_t family, int16_t layout, int16_t left_margin, int16_t top_lines,
                         int16_t colours) {
-    if (graphics_state.current_mode != vga_mode) return prt_mode_not_printable;
+    if (graphics_state.current_mode != video_mode_vga) return prt_mode_not_printable;
     if (layout != 1 || family < 0 || family > 1 || colours != 0 || left_margin < 0 ||
         left_margin > max_left_margin) {
         return prt_layout_not_offered;
     }
     const auto n = static_cast<int16_t>(left_margin + dot_matrix_columns);
-    uint8_t* buffer = prt_alloc(static_cast<std::size_t>(n));
+    auto* buffer = static_cast<uint8_t*>(tw_alloc(static_cast<std::size_t>(n)));
     if (buffer == nullptr) return prt_failed;
 
     int16_t status = prt_done;
@@ -64,7 +64,7 @@ int16_t dump_dot_matrix(int16_t family, int16_t layout, int16_t left_margin, int
         else if (last_key == 27)
             status = prt_aborted;
     }
-    prt_free(buffer);
+    tw_free(buffer);
     return status;
 }
 

@@ -4,11 +4,10 @@
 #include "graphics/raster.h"
 #include "hardcopy/printer_channel.h"
 #include "platform/pc.h"
+#include "textwin/screen.h"
 
 namespace tambrix {
 namespace {
-
-constexpr int16_t vga_mode = 18;
 
 // One screen row into the buffer behind the margin; false when Esc came first. *n is the
 // count of bytes up to the last one holding a dot (0 for an empty row).
@@ -57,7 +56,7 @@ int16_t pcl_blank_rows(int16_t k, uint8_t* place) {
 
 int16_t dump_laser(int16_t layout, int16_t left_margin, int16_t top_rows, int16_t eject,
                    int16_t copies) {
-    if (graphics_state.current_mode != vga_mode) return prt_mode_not_printable;
+    if (graphics_state.current_mode != video_mode_vga) return prt_mode_not_printable;
     if (layout != 3 || left_margin < 0 ||
         left_margin / 8 + laser_image_bytes > laser_buffer_bytes) {
         return prt_layout_not_offered;
@@ -65,7 +64,7 @@ int16_t dump_laser(int16_t layout, int16_t left_margin, int16_t top_rows, int16_
     const auto m = static_cast<int16_t>(left_margin / 8);
     // Taken before the first byte, so a missing buffer leaves the printer untouched, as the
     // dot-matrix dump does.
-    uint8_t* buffer = prt_alloc(laser_buffer_bytes);
+    auto* buffer = static_cast<uint8_t*>(tw_alloc(laser_buffer_bytes));
     if (buffer == nullptr) return prt_failed;
 
     int16_t status = prt_done;
@@ -92,13 +91,13 @@ int16_t dump_laser(int16_t layout, int16_t left_margin, int16_t top_rows, int16_
     } else if (status == prt_done && (copies < 1 || copies > 99)) {
         status = prt_copies_out_of_range;
     } else if (status == prt_done) {
-        if (send_copies(copies) != 0 || prt_string("\x1b*rB") != 0 ||
+        if (send_copies(copies) != 0 || prt_restore(2) != 0 ||
             (eject == 1 && prt_string("\x1b"
                                       "E") != 0)) {
             status = prt_failed;
         }
     }
-    prt_free(buffer);
+    tw_free(buffer);
     return status;
 }
 

@@ -12,7 +12,6 @@
 namespace tambrix {
 
 DumpDriver selected_dump_driver = nullptr;
-int prt_alloc_failures_after = -1;
 
 namespace {
 
@@ -41,10 +40,7 @@ int16_t run_copies(int16_t variant, int16_t p1, int16_t p2, int16_t p3, int16_t 
 
 }  // namespace
 
-void hardcopy_reset() {
-    selected_dump_driver = nullptr;
-    prt_alloc_failures_after = -1;
-}
+void hardcopy_reset() { selected_dump_driver = nullptr; }
 
 void prt_select_dot_matrix() { selected_dump_driver = dump_dot_matrix; }
 void prt_select_laser() { selected_dump_driver = dump_laser; }
@@ -147,13 +143,5 @@ bool prt_poll_abort(int16_t* last_code) {
     if (kbd_poll_key(&code) >= 0) *last_code = code;
     return *last_code == key_esc;
 }
-
-uint8_t* prt_alloc(std::size_t bytes) {
-    if (prt_alloc_failures_after == 0) return nullptr;
-    if (prt_alloc_failures_after > 0) --prt_alloc_failures_after;
-    return static_cast<uint8_t*>(std::calloc(1, bytes == 0 ? 1 : bytes));
-}
-
-void prt_free(uint8_t* buffer) { std::free(buffer); }
 
 }  // namespace tambrix

@@ -21,7 +21,7 @@ using DumpDriver = int16_t (*)(int16_t, int16_t, int16_t, int16_t, int16_t);
 
 // The driver the next prt_hardcopy runs; none until one is selected.
 extern DumpDriver selected_dump_driver;
-void hardcopy_reset();  // program start: no driver selected, allocations never fail
+void hardcopy_reset();  // program start: no driver selected
 
 void prt_select_dot_matrix();
 void prt_select_laser();
@@ -60,11 +60,5 @@ int16_t prt_restore(int16_t family);
 // and keeps the last key code received in *last_code (0 at the start of each copy). True once
 // that code is Esc.
 bool prt_poll_abort(int16_t* last_code);
-
-// The drivers' line buffers, zero-filled, with a seam for tests: after
-// `prt_alloc_failures_after` more successful allocations every further one fails (-1: never).
-uint8_t* prt_alloc(std::size_t bytes);
-void prt_free(uint8_t* buffer);
-extern int prt_alloc_failures_after;
 
 }  // namespace tambrix

@@ -20,7 +20,6 @@
 namespace tambrix {
 namespace {
 
-constexpr int16_t vga_mode = 18;
 constexpr std::size_t message_bytes = 200;
 constexpr const char* not_graphics = "the screen is not showing graphics";
 
@@ -74,7 +73,7 @@ std::string unwritten(const char* name, int error) {
 }  // namespace
 
 int16_t write_screen_picture(std::FILE* out, std::string* problem) {
-    if (graphics_state.current_mode != vga_mode) {
+    if (graphics_state.current_mode != video_mode_vga) {
         if (problem) *problem = not_graphics;
         return prt_mode_not_printable;
     }
@@ -98,7 +97,7 @@ int16_t write_screen_picture(std::FILE* out, std::string* problem) {
 }
 
 int16_t write_screen_picture(const char* path, std::string* problem) {
-    if (graphics_state.current_mode != vga_mode) {
+    if (graphics_state.current_mode != video_mode_vga) {
         if (problem) *problem = not_graphics;
         return prt_mode_not_printable;
     }
@@ -141,7 +140,7 @@ int16_t write_screen_picture(const char* path, std::string* problem) {
 }
 
 int16_t save_screen_picture() {
-    if (graphics_state.current_mode != vga_mode) return prt_mode_not_printable;
+    if (graphics_state.current_mode != video_mode_vga) return prt_mode_not_printable;
     const char* what = "screen picture (PNG)";
     NumberedFile file = create_numbered_file("tambrix-screen", ".png");
     if (file.fd < 0) {

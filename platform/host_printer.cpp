@@ -205,8 +205,11 @@ void HostPrinter::finish_command() {
         why = "the command was ended by signal " + std::to_string(WTERMSIG(status));
     }
     if (why.empty()) return;
-    if (broken_pipe_) failed_ = false;
-    fail(why);
+    if (broken_pipe_) {
+        problem_ = why;
+    } else {
+        fail(why);
+    }
 }
 
 bool HostPrinter::end_print(PrintEnd how) {

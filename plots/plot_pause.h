@@ -8,17 +8,13 @@ namespace tambrix {
 // observed fit and reads it during the simulation (ESC there switches pausing back on).
 extern int16_t last_scan;
 
-// Waits for a key (its scan code into last_scan), prints the screen for the print keys, drops
-// the keys typed meanwhile, and returns to text mode when the run is interactive.
-void plot_pause();
-
 void plots_reset();  // program start: last_scan 0
 
-// Waits for a key with the plot on the screen. By scan code alone (so with or without Shift,
-// Ctrl or Alt): L or F10 print on a page printer, G or F9 on an IBM-compatible and E or F8 on
-// an Epson-compatible dot-matrix printer, O or F7 save a picture of the screen; any key ends
-// the pause. Keys typed during a print are dropped. In the interactive mode the screen goes
-// back to text mode.
+// Waits for a key with the plot on the screen, its scan code into last_scan. By scan code
+// alone (so with or without Shift, Ctrl or Alt): L or F10 print on a page printer, G or F9 on an
+// IBM-compatible and E or F8 on an Epson-compatible dot-matrix printer, O or F7 save a picture
+// of the screen; any key ends the pause. Keys typed during a print are dropped. In the
+// interactive mode the screen goes back to text mode.
 void plot_pause();
 
 }  // namespace tambrix

@@ -43,7 +43,6 @@ TEST_F(FreshProgramTest, EveryRecordIsBackAtProgramStart) {
     run_state.tally[40] = 3;
     last_scan = 1;
     prt_select_laser();
-    prt_alloc_failures_after = 0;
     pc_printer_begin("left open");
     prt_byte('x');
     print_log_add({"x.prn", "left over", 1, ""});
@@ -74,7 +73,6 @@ TEST_F(FreshProgramTest, EveryRecordIsBackAtProgramStart) {
     EXPECT_EQ(run_state.tally[40], 0);
     EXPECT_EQ(last_scan, 0);
     EXPECT_EQ(selected_dump_driver, nullptr);
-    EXPECT_EQ(prt_alloc_failures_after, -1);
     EXPECT_FALSE(pc.printer.in_print);
     EXPECT_TRUE(memory_printer().bytes.empty());
     EXPECT_EQ(&pc_printer(), &memory_printer());

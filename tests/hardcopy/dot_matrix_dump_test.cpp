@@ -7,6 +7,7 @@
 #include "tests/hardcopy/hardcopy_fixture.h"
 #include "tests/hardcopy/print_decoder.h"
 #include "tests/plot/typical_plot.h"
+#include "textwin/screen.h"
 
 namespace tambrix {
 namespace {
@@ -110,7 +111,7 @@ TEST_F(DotMatrixDump, RefusalsSendNothing) {
             gr_set_mode(3, 0, 0);
         else
             gr_set_mode(18, 2, 0);
-        if (c.no_memory) prt_alloc_failures_after = 0;
+        alloc_failures_after = c.no_memory ? 0 : -1;
         memory_printer() = MemoryPrinter{};
         EXPECT_EQ(dump_dot_matrix(c.family, c.layout, c.left_margin, 0, c.colours), c.status)
             << c.why;

@@ -9,6 +9,7 @@
 #include "tests/hardcopy/hardcopy_fixture.h"
 #include "tests/hardcopy/print_decoder.h"
 #include "tests/plot/typical_plot.h"
+#include "textwin/screen.h"
 
 namespace tambrix {
 namespace {
@@ -95,13 +96,14 @@ TEST_F(LaserDump, RefusalsSendNothing) {
             gr_set_mode(3, 0, 0);
         else
             gr_set_mode(18, 2, 0);
-        if (c.no_memory) prt_alloc_failures_after = 0;
+        alloc_failures_after = c.no_memory ? 0 : -1;
         memory_printer() = MemoryPrinter{};
         EXPECT_EQ(dump_laser(c.layout, c.left_margin, 20, 0, 1), c.status) << c.why;
         EXPECT_TRUE(printed().empty()) << c.why;
     }
     // The widest margin that fits: 320 bytes and the 80 of the image fill the 400.
     hardcopy_reset();
+    alloc_failures_after = -1;
     memory_printer() = MemoryPrinter{};
     gr_point(639, 0, 4);
     EXPECT_EQ(dump_laser(3, 8 * 320 + 7, 0, 0, 1), 0);

@@ -92,15 +92,14 @@ TEST_F(HostPrinterTest, APathThatCannotBeWrittenFailsThePrint) {
     EXPECT_FALSE(missing.put('a'));
     EXPECT_FALSE(missing.put('b'));  // and every byte after
     EXPECT_FALSE(missing.end_print(PrintEnd::done));
-    if (access("/dev/full", W_OK) == 0) {
-        HostPrinter full(printer_setting("/dev/full"));
-        EXPECT_FALSE(print(full, "abc"));  // the write fails when the bytes go out
-    }
-    ASSERT_GE(print_log().size(), 1u);
+    ASSERT_EQ(print_log().size(), 1u);
     EXPECT_EQ(print_log()[0].problem,
               "failed: cannot open no/such/dir/out.prn: No such file or directory");
     EXPECT_EQ(print_log()[0].bytes, 0u);
-    if (print_log().size() > 1) {
+    if (access("/dev/full", W_OK) == 0) {
+        HostPrinter full(printer_setting("/dev/full"));
+        EXPECT_FALSE(print(full, "abc"));  // the write fails when the bytes go out
+        ASSERT_EQ(print_log().size(), 2u);
         EXPECT_EQ(print_log()[1].problem, "failed: cannot write: No space left on device");
     }
 }
