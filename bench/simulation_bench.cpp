@@ -18,6 +18,7 @@
 #include "stats/ewma_fit.h"
 #include "stats/permutation.h"
 #include "stats/series_store.h"
+#include "tests/support/program_reset.h"
 #include "textwin/pick_list.h"
 #include "textwin/screen.h"
 #include "textwin/window.h"
@@ -52,14 +53,7 @@ void after_nopause(HeadlessFrontend& fe, std::function<void()> rest) {
 // The run up to the simulation: a 500-value series, its observed fit, the permutations window,
 // a results file; the answers: seed 7, no plots, 499 without pausing and no graphics, then stop.
 void prepare(CountingFrontend& fe, std::FILE* results) {
-    run_state_reset();
-    plots_reset();
-    series_store_reset();
-    ran1_reset();
-    pick_list_reset();
-    window_stack_reset();
-    screen_reset();
-    pc_reset();
+    reset_program();
     pc_attach(fe);
     pc_attach_clock(monotonic_clock());
     word_wrap = 1;

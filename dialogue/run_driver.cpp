@@ -58,6 +58,14 @@ int print_progress(WindowRecord* window, const char* text) {
 }
 int16_t window_cursor_row(const WindowRecord* window) { return window->cursor_row; }
 
+// The last thing on the screen: the cursor to the bottom line, a line feed, and the rest of the
+// screen cleared, so that the shell's prompt comes on a clean line.
+void leave_bottom_line() {
+    scr_set_cursor(24, 0);
+    std::printf("\n");
+    scr_clear_to_end(2, 0);
+}
+
 }  // namespace
 
 void hide_cursor() { scr_cursor_shape(1, 0, 0); }
@@ -109,9 +117,7 @@ std::FILE* open_run_file(const char* name, const char* mode) { return dos_fopen(
         win_printf(window, "\n\n\tPress a Key to Exit TAMBRIX...");
         kbd_read_key();
     }
-    scr_set_cursor(24, 0);
-    std::printf("\n");
-    scr_clear_to_end(2, 0);
+    leave_bottom_line();
     run_exit(exit_code);
     std::exit(exit_code);
 }
@@ -191,7 +197,6 @@ void generate_path() {
     ++rs.tally[weight_index(st.best_weight)];
     rs.observed_best = st.best_weight;
     write_fit_results();
-    save_flush();
     offer_fit_plots();
 
     win_clear(rs.win_fit);
@@ -210,9 +215,7 @@ void generate_path() {
     draw_weight_histogram();
     close_run_streams();
     leave_graphics();
-    scr_set_cursor(24, 0);
-    std::printf("\n");
-    scr_clear_to_end(2, 0);
+    leave_bottom_line();
     print_reminders();
 }
 
@@ -239,9 +242,7 @@ void replay_path() {
     replay_results();
     replay_plots();
     win_printf(rs.win_main, "\n\n\tEnd of TAMBRIX...");
-    scr_set_cursor(24, 0);
-    std::printf("\n");
-    scr_clear_to_end(2, 0);
+    leave_bottom_line();
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "dialogue/simulation.h"
 
+#include <algorithm>
+
 #include "dialogue/line_editor.h"
 #include "dialogue/number_scan.h"
 #include "dialogue/plot_frame.h"
@@ -59,7 +61,6 @@ void permute_and_fit() {
 }
 
 void view_lof_plot() { plot_lack_of_fit(5, 0); }
-void view_data_plot() { plot_data_and_ewma(); }
 
 // The no-pause request: a count within 0..500 and within what one run may tally.
 void ask_nopause_count() {
@@ -73,12 +74,10 @@ void ask_nopause_count() {
     read_line(w, answer, edit_integer, "", 4);
     int typed = rs.nopause_left;
     if (!empty_answer(answer) && scan_integer(answer, &typed) == nullptr) typed = 0;
-    if (typed < 0) typed = 0;
-    if (typed > nopause_most) typed = nopause_most;
     // The counts are 16-bit: a request and the pause-mode permutation after it must not take
     // the run past max_permutations.
-    if (typed > max_permutations - rs.perm_no - 1) typed = max_permutations - rs.perm_no - 1;
-    if (typed < 0) typed = 0;
+    const int room = std::max(0, std::min(nopause_most, max_permutations - rs.perm_no - 1));
+    typed = std::clamp(typed, 0, room);
     rs.nopause_left = static_cast<int16_t>(typed);
 }
 
@@ -108,7 +107,7 @@ bool pause_questions() {
         plot_frame(view_lof_plot);
     }
     if (is_yes(ask_yes_no(w, "\n\n\tView Permuted Data and Revised EWMA Plot ? [Y|n] : "))) {
-        plot_frame(view_data_plot);
+        plot_frame(plot_data_and_ewma);
     }
     ask_nopause_count();
     if (rs.nopause_left > 0) {

@@ -19,12 +19,8 @@ int16_t lof_height(double lof) { return scaled_height(lof, 0.0, series_store.lof
 void plot_lack_of_fit(int16_t grid, int16_t compute) {
     SeriesStore& st = series_store;
     const bool computing = compute >= 1;
-    const int16_t k = st.startup_count;
-    if (computing && k >= 1) {
-        // The start value the fit itself uses, so that the plot and the fit never disagree.
-        st.start_value = startup_mean();
-        for (int16_t i = 0; i < k && i < max_obs; ++i) st.fitted[i] = st.start_value;
-    }
+    // The start value the fit itself uses, so that the plot and the fit never disagree.
+    if (computing) begin_search();
 
     begin_plot("   Residual Sum-of-Squares Lack-of-Fit Plot...", -10, -10, 1010, 510);
 

@@ -11,6 +11,14 @@ constinit FitProgressHooks fit_progress_hooks{};
 
 void fit_progress_hooks_reset() { fit_progress_hooks = FitProgressHooks{}; }
 
+void begin_search() {
+    SeriesStore& s = series_store;
+    if (s.startup_count > 0) {
+        s.start_value = startup_mean();
+        for (int16_t i = 0; i < s.startup_count; ++i) s.fitted[i] = s.start_value;
+    }
+}
+
 namespace {
 
 constexpr double weight_step = 0.01;
@@ -30,14 +38,6 @@ __attribute__((format(printf, 2, 3))) void progress_print(WindowRecord* window, 
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     fit_progress_hooks.print(window, text);
-}
-
-void begin_search() {
-    SeriesStore& s = series_store;
-    if (s.startup_count > 0) {
-        s.start_value = startup_mean();
-        for (int16_t i = 0; i < s.startup_count; ++i) s.fitted[i] = s.start_value;
-    }
 }
 
 // The weight indices a grid tries, in the order the search tries them.

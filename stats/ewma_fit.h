@@ -31,6 +31,10 @@ double lack_of_fit(double weight, double start);
 // Pre: startup_count > 0.
 double startup_mean();
 
+// What every search begins with: with startup_count > 0, start_value = startup_mean() and the
+// first startup_count fitted values set to it; nothing otherwise.
+void begin_search();
+
 // Least-squares weight on grid 1 (0.00..1.00 by 0.01) or grid 5 (0.00..0.09 by 0.01, then
 // 0.10..1.00 by 0.05). Writes lof (the grid's indices only), max_lof, best_lof, best_weight,
 // fitted, and start_value when startup_count > 0; with interactive == 1 it reports its
