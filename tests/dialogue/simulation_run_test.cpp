@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dialogue/simulation.h"
+#include "graphics/graphics_screen.h"
 #include "plots/plot_hold.h"
 #include "stats/ewma_fit.h"
 #include "stats/permutation.h"
@@ -88,15 +89,18 @@ protected:
         });
     }
     // Scripts the rest once a run without pauses is over: keys typed during it would be taken
-    // by it, as a person's would.
-    static void after_nopause(std::function<void()> rest) {
-        fe().then([rest] {
+    // by it, as a person's would. Counts, if asked, its looks for keys over a graphics screen.
+    static void after_nopause(std::function<void()> rest, int* looks_over_plots = nullptr) {
+        fe().then([rest, looks_over_plots] {
             if (series_store.interactive == 1) {
                 rest();
                 return;
             }
+            if (looks_over_plots != nullptr && graphics_state.current_mode == 18) {
+                ++*looks_over_plots;
+            }
             fe().quiet_polls(1);
-            after_nopause(rest);
+            after_nopause(rest, looks_over_plots);
         });
     }
     static int count_of(const std::string& text, const std::string& what) {
@@ -166,11 +170,17 @@ TEST_F(SimulationRunTest, EnterAtTheFirstNoPausePromptRunsOneHundredWithBothPlot
     fe().type_keys({key_n, key_n});
     fe().type_key(key_enter);  // the default 100
     fe().type_key(key_enter);  // "Show all Graphics Screens ?" keeps 1
-    after_nopause([] {
-        no_plots_then("\r");  // permutation 102: the default is 0 now, so the stop question
-        stop_and_view_histogram();
-    });
+    int looks_over_plots = 0;
+    after_nopause(
+        [] {
+            no_plots_then("\r");  // permutation 102: the default is 0 now, so the stop question
+            stop_and_view_histogram();
+        },
+        &looks_over_plots);
     EXPECT_EQ(run(), 0);
+    // Both plots of every permutation without pausing were shown and held for a look at the
+    // keys.
+    EXPECT_GE(looks_over_plots, 200) << looks_over_plots;
     EXPECT_TRUE(shown("Enter Number of No-Pause Iterations (0 to 500) [100] : "));
     EXPECT_TRUE(shown("TAMBRIX will perform 100 Iterations without Pausing..."));
     EXPECT_TRUE(shown("Show all Graphics Screens ? (Yes=1;No=0) [1] : "));
@@ -179,8 +189,6 @@ TEST_F(SimulationRunTest, EnterAtTheFirstNoPausePromptRunsOneHundredWithBothPlot
     EXPECT_EQ(run_state.perm_no, 102);
     const std::string saved = TempDir::read("tambrix.sav");
     EXPECT_EQ(count_of(saved, "\nIteration "), 102);
-    // Both plots of every permutation without pausing were drawn, the last one left up until
-    // the screen came back.
     EXPECT_TRUE(shown("Simulation Completed..."));
 }
 
@@ -232,13 +240,16 @@ TEST_F(SimulationRunTest, EscAtAPlotsPauseCancelsTheNextRequest) {
     fe().quiet_polls(1);
     fe().type_key(key_n);
     fe().type_text("50\r0");  // cancelled at once by that Esc
+    static int16_t scan_at_permutation_two;
+    scan_at_permutation_two = -1;
     after_nopause([] {
-        no_plots_then("0\r");  // permutation 2 is in pause mode again
+        scan_at_permutation_two = last_scan;  // no pause has been since the cancellation
+        no_plots_then("0\r");                 // permutation 2 is in pause mode again
         stop_and_view_histogram();
     });
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(run_state.perm_no, 2);
-    EXPECT_EQ(last_scan, scan_enter);
+    EXPECT_EQ(scan_at_permutation_two, scan_enter);  // the cancellation took the Esc back
 }
 
 TEST_F(SimulationRunTest, NoPauseAnswersAreClampedToZeroAndFiveHundred) {
