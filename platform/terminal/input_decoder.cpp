@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 
 #include "platform/cp437.h"
 #include "platform/key_table.h"
@@ -299,20 +300,28 @@ Step parse_ss3(std::string_view s, bool flush) {
     return consumed(i + 1, decode_ss3(s.substr(2, i - 2), static_cast<char>(f)));
 }
 
+// Where a reply string ends, looking from `from`: just past BEL, CAN, SUB or ST (ESC \), or
+// just before a bare ESC, which ends it too. Nothing while the end has not come, or while the
+// text ends in an ESC that may begin ST.
+std::optional<std::size_t> string_end(std::string_view s, std::size_t from) {
+    for (std::size_t i = from; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == 0x07 || c == 0x18 || c == 0x1A) return i + 1;
+        if (c == esc) {
+            if (i + 1 >= s.size()) return std::nullopt;
+            return s[i + 1] == '\\' ? i + 2 : i;
+        }
+    }
+    return std::nullopt;
+}
+
 // DCS, OSC, APC, PM, SOS: everything up to ST (ESC \) or BEL is a reply to swallow.
 Step parse_string(std::string_view s, bool flush) {
     if (s.size() == 2)
         return flush
                    ? consumed(2, with_alt(value_of(bios_key_for_char(static_cast<uint8_t>(s[1])))))
                    : incomplete();
-    for (std::size_t i = 2; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c == 0x07 || c == 0x18 || c == 0x1A) return consumed(i + 1);
-        if (c == esc) {
-            if (i + 1 >= s.size()) return flush ? consumed(s.size()) : incomplete();
-            return s[i + 1] == '\\' ? consumed(i + 2) : consumed(i);  // a bare ESC ends it too
-        }
-    }
+    if (const std::optional<std::size_t> end = string_end(s, 2)) return consumed(*end);
     return flush ? consumed(s.size()) : incomplete();
 }
 
@@ -417,24 +426,14 @@ int InputDecoder::timeout_ms() const {
 // The rest of an over-long reply string: dropped up to its terminator as it arrives, so the
 // decoder keeps and rescans at most max_string_bytes of it.
 void InputDecoder::skip_string_rest() {
-    for (std::size_t i = 0; i < pending_.size(); ++i) {
-        const char c = pending_[i];
-        if (c == 0x07 || c == 0x18 || c == 0x1A) {
-            pending_.erase(0, i + 1);
-            skipping_string_ = false;
-            return;
-        }
-        if (c == esc) {
-            if (i + 1 >= pending_.size()) {  // ST may be split across reads
-                pending_.erase(0, i);
-                return;
-            }
-            pending_.erase(0, pending_[i + 1] == '\\' ? i + 2 : i);  // a bare ESC ends it too
-            skipping_string_ = false;
-            return;
-        }
+    if (const std::optional<std::size_t> end = string_end(pending_, 0)) {
+        pending_.erase(0, *end);
+        skipping_string_ = false;
+    } else if (!pending_.empty() && pending_.back() == esc) {
+        pending_.erase(0, pending_.size() - 1);  // ST may be split across reads
+    } else {
+        pending_.clear();
     }
-    pending_.clear();
 }
 
 void InputDecoder::decode(bool flush, std::vector<uint16_t>& keys) {
