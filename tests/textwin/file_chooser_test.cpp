@@ -255,7 +255,6 @@ TEST(FitTail, APatternOfExactlyTheRoomShowsWhole) {
         fit_tail(c.text, c.room, out, sizeof out);
         EXPECT_STREQ(out, c.shown) << c.text;
     }
-    EXPECT_EQ(std::strlen("No Files Found with .EXT = ") + 15, 67u - 25u);  // col 25 to the edge
 }
 
 TEST_F(FileChooserTest, WithoutMemoryForTheNamesItSaysSoUntilAKeyAndKeepsThePattern) {

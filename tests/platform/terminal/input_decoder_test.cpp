@@ -349,7 +349,8 @@ TEST(InputDecoder, AnEndlessKeypadSequenceIsDroppedLikeAnEndlessCsi) {
 }
 
 TEST(InputDecoder, AnOverlongReplyStringIsSkippedWithoutBeingKept) {
-    for (const char* introducer : {"\x1bP", "\x1b]", "\x1b_"}) {
+    // Behind an ESC (Alt, or Esc typed just before the reply) the string is skipped the same way.
+    for (const char* introducer : {"\x1bP", "\x1b]", "\x1b_", "\x1b\x1bP", "\x1b\x1b]"}) {
         SCOPED_TRACE(printable(introducer));
         InputDecoder d;
         std::size_t most_held = 0;
@@ -364,19 +365,6 @@ TEST(InputDecoder, AnOverlongReplyStringIsSkippedWithoutBeingKept) {
         EXPECT_EQ(show(d.feed("aaa\x1b")), show({}));
         EXPECT_EQ(show(d.feed("\\x")), show({0x2D78}));
         EXPECT_EQ(d.pending_timeout_ms(), -1);
-    }
-    // Behind an ESC (Alt, or Esc typed just before the reply) the string is skipped the same way.
-    for (const char* introducer : {"\x1b\x1bP", "\x1b\x1b]"}) {
-        SCOPED_TRACE(printable(introducer));
-        InputDecoder d;
-        std::size_t most_held = 0;
-        d.feed(introducer);
-        for (int i = 0; i < 256; ++i) {
-            EXPECT_EQ(show(d.feed(std::string(4096, 'a'))), show({}));
-            most_held = std::max(most_held, d.pending_bytes());
-        }
-        EXPECT_LE(most_held, 8192u);
-        EXPECT_EQ(show(d.feed("\x1b\\x")), show({0x2D78}));
     }
     // A skipped string the terminal never ends gives the keyboard back after the string timeout.
     InputDecoder d;
