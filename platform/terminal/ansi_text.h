@@ -26,6 +26,15 @@ inline void append_cup(std::string& out, int row, int col) {
     out += 'H';
 }
 
+// The SGR parameter of one of the 16 colours in the terminal's own palette: 30-37 or 90-97, or
+// 40-47 or 100-107 for the background. Bright foregrounds are 90-97, never bold: bold would
+// change the font, not the colour.
+inline void append_ansi_colour(std::string& out, int ega_colour, bool background) {
+    const int ansi = pc_to_ansi[ega_colour & 7];
+    const bool bright = (ega_colour & 8) != 0;
+    append_int(out, (background ? (bright ? 100 : 40) : (bright ? 90 : 30)) + ansi);
+}
+
 // The SGR parameters of an exact colour: 38;2;r;g;b, or 48;... for the background.
 inline void append_rgb(std::string& out, Rgb rgb, bool background) {
     out += background ? "48;2;" : "38;2;";

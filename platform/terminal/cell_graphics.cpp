@@ -130,13 +130,9 @@ void CellGraphics::set_colours(const GraphicCell& cell, std::string& out) {
             append_rgb(out, palette_[c], background);
             return;
         }
+        // Without bright backgrounds (the Linux console) paper keeps to the dark eight.
         const int e = shown_[c];
-        const int ansi = pc_to_ansi[e & 7];
-        if (background) {
-            append_int(out, (e >= 8 && options_.bright_paper ? 100 : 40) + ansi);
-        } else {
-            append_int(out, (e >= 8 ? 90 : 30) + ansi);
-        }
+        append_ansi_colour(out, background && !options_.bright_paper ? e & 7 : e, background);
     };
     if (need_ink) {
         colour(cell.ink, false);

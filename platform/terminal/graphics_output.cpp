@@ -100,8 +100,7 @@ void GraphicsOutput::frame(const PcState& state, const TerminalSize& size, std::
         if (render_.truecolor) {
             append_rgb(out, palette[0], true);
         } else {
-            const int shown = nearest_ega_colour(palette[0]);
-            append_int(out, (shown >= 8 ? 100 : 40) + pc_to_ansi[shown & 7]);
+            append_ansi_colour(out, nearest_ega_colour(palette[0]), true);
         }
         out += "m\x1b[2J";
         surround_palette0_ = state.video.palette0;

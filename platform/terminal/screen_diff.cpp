@@ -75,10 +75,7 @@ void append_colour(std::string& out, int pc_colour, bool background, bool trueco
         append_rgb(out, ega[pc_colour], background);
         return;
     }
-    const int ansi = pc_to_ansi[pc_colour & 7];
-    const bool bright = (pc_colour & 8) != 0;
-    // Bright foregrounds are 90-97, never bold: bold would change the font, not the colour.
-    append_int(out, (background ? (bright ? 100 : 40) : (bright ? 90 : 30)) + ansi);
+    append_ansi_colour(out, pc_colour, background);
 }
 
 }  // namespace
