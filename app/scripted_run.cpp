@@ -248,7 +248,10 @@ void read_results(ScriptedRun& run) {
 // Puts back what the run changed in the front end and the driver's exit.
 class ScriptedFrontend {
 public:
-    explicit ScriptedFrontend(AnswerFeed& feed) : keep_waits_(headless_frontend().keep_waits) {
+    explicit ScriptedFrontend(AnswerFeed& feed)
+        : keep_waits_(headless_frontend().keep_waits),
+          on_exhausted_(headless_frontend().on_exhausted),
+          run_exit_(run_exit) {
         pc_attach(headless_frontend());
         pc_attach_clock(fake_clock());  // waits for tones and pop-ups pass at once
         HeadlessFrontend& fe = headless_frontend();
@@ -258,15 +261,17 @@ public:
     }
     ~ScriptedFrontend() {
         HeadlessFrontend& fe = headless_frontend();
-        fe.on_exhausted = nullptr;
+        fe.on_exhausted = on_exhausted_;
         fe.keep_waits = keep_waits_;
-        run_exit = std::exit;
+        run_exit = run_exit_;
     }
     ScriptedFrontend(const ScriptedFrontend&) = delete;
     ScriptedFrontend& operator=(const ScriptedFrontend&) = delete;
 
 private:
     bool keep_waits_;
+    std::function<void()> on_exhausted_;
+    void (*run_exit_)(int);
 };
 
 }  // namespace
