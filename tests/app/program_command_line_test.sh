@@ -29,7 +29,9 @@ check() {
     local vars=()
     while [ "$1" != "--" ]; do vars+=("$1"); shift; done
     shift
-    env -u DISPLAY -u WAYLAND_DISPLAY "${vars[@]}" timeout --preserve-status -s TERM 5 \
+    # --foreground: the TERM goes to the program alone. Otherwise timeout sends it twice (to
+    # the program and to its own process group), and the second ends a window at once.
+    env -u DISPLAY -u WAYLAND_DISPLAY "${vars[@]}" timeout --foreground --preserve-status -s TERM 5 \
         "$tambrix" "$@" </dev/null >out 2>err
     local code=$?
     local ok=1
