@@ -257,28 +257,10 @@ std::string history_stem(const std::string& path) {
 }
 
 bool read_whole_file(const std::string& path, std::string& bytes, std::string& why) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr) {
-        why = "cannot read " + in_quotes(path) + ": " + std::strerror(errno);
-        return false;
-    }
-    char buffer[1 << 16];
-    std::size_t got = 0;
-    bool ok = true;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-        bytes.append(buffer, got);
-        if (bytes.size() > history_most_bytes) {
-            why = in_quotes(path) + " is too large for a history file (more than 16 MiB)";
-            ok = false;
-            break;
-        }
-    }
-    if (ok && std::ferror(in)) {
-        why = "cannot read " + in_quotes(path) + ": " + std::strerror(errno);
-        ok = false;
-    }
-    std::fclose(in);
-    return ok;
+    if (read_file_bytes(path.c_str(), history_most_bytes, bytes)) return true;
+    why = errno == EFBIG ? in_quotes(path) + " is too large for a history file (more than 16 MiB)"
+                         : "cannot read " + in_quotes(path) + ": " + std::strerror(errno);
+    return false;
 }
 
 bool write_whole_file(int fd, const std::string& bytes) {

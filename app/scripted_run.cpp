@@ -1,6 +1,7 @@
 #include "app/scripted_run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -226,19 +227,9 @@ void take_figures(ScriptedRun& run) {
 // from is taken from the file.
 void read_results(ScriptedRun& run) {
     const char* name = run_state.save_name.data();
-    std::FILE* in = std::fopen(name, "rb");
-    if (in == nullptr) {
-        run.end = ScriptedRun::End::failed;
-        run.problem = std::string("cannot read the results file ") + name;
-        return;
-    }
-    char buffer[1 << 16];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) run.results.append(buffer, got);
-    const bool failed = std::ferror(in) != 0;
-    std::fclose(in);
+    const bool read = read_file_bytes(name, run.results.max_size(), run.results);
     const std::size_t at = run.results.find("\nStart-Up Seed = ");
-    if (failed || at == std::string::npos ||
+    if (!read || at == std::string::npos ||
         std::sscanf(run.results.c_str() + at, "\nStart-Up Seed = %d.", &run.seed) != 1) {
         run.end = ScriptedRun::End::failed;
         run.problem = std::string("cannot read the results file ") + name;
@@ -275,6 +266,22 @@ private:
 };
 
 }  // namespace
+
+bool read_file_bytes(const char* path, std::size_t most, std::string& bytes) {
+    std::FILE* in = std::fopen(path, "rb");
+    if (in == nullptr) return false;
+    char buffer[1 << 16];
+    std::size_t got = 0;
+    int error = 0;
+    while (error == 0 && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+        if (got > most - bytes.size()) error = EFBIG;
+        bytes.append(buffer, got);
+    }
+    if (error == 0 && std::ferror(in)) error = errno != 0 ? errno : EIO;
+    std::fclose(in);
+    errno = error;
+    return error == 0;
+}
 
 ScriptedRun run_scripted_dialogue(const ScriptedAnswers& answers) {
     ScriptedRun run;

@@ -47,4 +47,8 @@ struct ScriptedRun {
 // dialogue writes on standard output (its closing reminders) is the caller's to keep or drop.
 ScriptedRun run_scripted_dialogue(const ScriptedAnswers& answers);
 
+// A whole file into bytes, at most `most` of them. False on an error of opening or reading, with
+// errno saying which, and on a longer file, with errno EFBIG.
+bool read_file_bytes(const char* path, std::size_t most, std::string& bytes);
+
 }  // namespace tambrix

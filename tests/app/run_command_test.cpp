@@ -431,6 +431,7 @@ TEST_F(RunCommand, RefusesEveryBadArgumentInOneLineAndWritesNothing) {
     TempDir::write("flat.hst", "5\n5.001\n5\nq\n");
     TempDir::write("one.hst", "5\nq\n");
     TempDir::write("words.hst", "five\nsix\nq\n");
+    TempDir::write("huge.hst", std::string((16 << 20) + 1, '1'));
     TempDir::write("old.sav", "kept");
     fs::create_directory("pictures");
     TempDir::write("pictures/data.png", "kept");
@@ -500,6 +501,8 @@ TEST_F(RunCommand, RefusesEveryBadArgumentInOneLineAndWritesNothing) {
          "--permutations: '1e3' is not a number of permutations from 1 to 32766"},
         {with("--history=none.hst"), "cannot read 'none.hst': No such file or directory"},
         {with("--history=pictures"), "cannot read 'pictures': Is a directory"},
+        {with("--history=huge.hst"),
+         "'huge.hst' is too large for a history file (more than 16 MiB)"},
         {with("--history="), "--history: no file given"},
         {with("--history=one.hst"),
          "'one.hst' holds too few observations: 1 read, at least 2 "
