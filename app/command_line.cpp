@@ -75,16 +75,7 @@ bool check_graphics(std::string_view value, std::string& setting, std::string& w
         setting = value;
         return true;
     }
-    // The methods by name, from the terminal's own list.
-    std::string names;
-    for (int m = static_cast<int>(GraphicsMethod::none) + 1;; ++m) {
-        const auto method = static_cast<GraphicsMethod>(m);
-        const std::string_view name = graphics_method_name(method);
-        if (!parse_graphics_method(name) || *parse_graphics_method(name) != method) break;
-        if (!names.empty()) names += ", ";
-        names += name;
-    }
-    why = "'" + std::string(value) + "' is not a method: " + names;
+    why = "'" + std::string(value) + "' is not a method: " + graphics_method_names();
     return false;
 }
 

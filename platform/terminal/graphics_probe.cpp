@@ -71,6 +71,15 @@ const char* graphics_method_name(GraphicsMethod method) {
     return "none";
 }
 
+std::string graphics_method_names(const char* before_last) {
+    std::string names;
+    for (std::size_t i = 0; i < method_names.size(); ++i) {
+        if (i > 0) names += i + 1 == method_names.size() ? before_last : ", ";
+        names += method_names[i].name;
+    }
+    return names;
+}
+
 std::optional<GraphicsMethod> parse_graphics_method(std::string_view name) {
     for (const MethodName& m : method_names) {
         if (name == m.name) return m.method;

@@ -22,6 +22,9 @@ enum class GraphicsMethod {
 const char* graphics_method_name(GraphicsMethod method);
 // The names TAMBRIX_GRAPHICS takes: kitty, sixel, quad, half, sextant, braille.
 std::optional<GraphicsMethod> parse_graphics_method(std::string_view name);
+// Those names in order, joined by ", ", the last by `before_last` ("kitty, ..., sextant or
+// braille" for " or ").
+std::string graphics_method_names(const char* before_last = ", ");
 bool is_bitmap_method(GraphicsMethod method);
 
 struct GraphicsReplies {

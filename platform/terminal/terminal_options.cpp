@@ -61,8 +61,8 @@ TerminalOptions terminal_options(const char* (*env)(const char* name)) {
         if (const auto m = parse_graphics_method(method)) {
             o.graphics = *m;
         } else {
-            o.warnings.push_back(std::string("TAMBRIX_GRAPHICS=") + method +
-                                 " ignored: expected kitty, sixel, quad, half, sextant or braille");
+            o.warnings.push_back(std::string("TAMBRIX_GRAPHICS=") + method + " ignored: expected " +
+                                 graphics_method_names(" or "));
         }
     }
 

@@ -115,7 +115,9 @@ TEST(TerminalOptions, GraphicsMethodAndTmux) {
     const TerminalOptions bad = with({{"TAMBRIX_GRAPHICS", "ascii"}});
     EXPECT_EQ(bad.graphics, GraphicsMethod::none);
     ASSERT_EQ(bad.warnings.size(), 1u);
-    EXPECT_NE(bad.warnings[0].find("TAMBRIX_GRAPHICS=ascii ignored"), std::string::npos);
+    EXPECT_EQ(
+        bad.warnings[0],
+        "TAMBRIX_GRAPHICS=ascii ignored: expected kitty, sixel, quad, half, sextant or braille");
 }
 
 }  // namespace
