@@ -44,8 +44,8 @@ struct Option {
 bool milliseconds(std::string_view value, long max, std::string& setting, std::string& why) {
     long ms = 0;
     if (!digits(value, 9, ms) || ms > max) {
-        why = "'" + std::string(value) + "' is not a number of milliseconds from 0 to " +
-              std::to_string(max);
+        why =
+            in_quotes(value) + " is not a number of milliseconds from 0 to " + std::to_string(max);
         return false;
     }
     setting = std::to_string(ms);
@@ -63,10 +63,11 @@ bool check_plot_hold(std::string_view value, std::string& setting, std::string& 
 bool check_switch(std::string_view value, std::string& setting, std::string& why) {
     const std::optional<bool> on = parse_switch(value);
     if (!on) {
-        why = "'" + std::string(value) + "' is neither yes nor no";
+        why = in_quotes(value) + " is neither yes nor no";
         return false;
     }
-    setting = *on ? "1" : "0";
+    setting.assign(
+        1, *on ? '1' : '0');  // one character: GCC 12 warns wrongly at -O3 on assigning a literal
     return true;
 }
 
@@ -75,7 +76,7 @@ bool check_graphics(std::string_view value, std::string& setting, std::string& w
         setting = value;
         return true;
     }
-    why = "'" + std::string(value) + "' is not a method: " + graphics_method_names();
+    why = in_quotes(value) + " is not a method: " + graphics_method_names();
     return false;
 }
 
@@ -245,6 +246,13 @@ std::string usage_text() {
          "WHEN is yes or no (or on/off, 1/0); without it, yes. An option wins over its\n"
          "environment variable. Keys, files and the environment: see tambrix(1).\n";
     return s;
+}
+
+std::string in_quotes(std::string_view text) {
+    std::string quoted = "'";
+    quoted.append(text);
+    quoted += '\'';
+    return quoted;
 }
 
 bool digits(std::string_view text, std::size_t most_digits, long& number) {

@@ -38,6 +38,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args);  // withou
 std::string usage_text();
 std::string version_text();
 
+// 'text', for messages.
+std::string in_quotes(std::string_view text);
+
 // A whole number of digits only, at most most_digits of them, as a field of the dialogue takes
 // them; false for anything else.
 bool digits(std::string_view text, std::size_t most_digits, long& number);

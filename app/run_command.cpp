@@ -78,8 +78,6 @@ const RunOption* find_option(std::string_view name) {
     return nullptr;
 }
 
-std::string in_quotes(const std::string& text) { return "'" + text + "'"; }
-
 // Reads the arguments into `request`; false, with `why`, when they cannot be a run.
 bool parse_run_arguments(const std::vector<std::string>& args, RunRequest& request,
                          std::string& why) {

@@ -149,7 +149,9 @@ TEST_F(WindowTest, WithoutWordWrapLinesAreCutAtTheEdge) {
     // A line feed right at the cut still makes no empty line; a space at the cut is kept.
     win_printf(w, "\n%s\nz%s x", std::string(78, 'y').c_str(), std::string(77, 'q').c_str());
     EXPECT_EQ(line(2), std::string(78, 'y'));
-    EXPECT_EQ(line(3), "z" + std::string(77, 'q'));
+    std::string z_and_qs(78, 'q');
+    z_and_qs[0] = 'z';
+    EXPECT_EQ(line(3), z_and_qs);
     EXPECT_EQ(line(4), " x");
 }
 
