@@ -14,13 +14,7 @@
 namespace tambrix {
 namespace {
 
-class GenerateRunTest : public WholeRun {
-protected:
-    // Generate, keyboard input, the two default file names, past the first pause.
-    static void keyboard_run_to_entry() {
-        fe().type_keys({key_g, key_k, key_enter, key_enter, key_space});
-    }
-};
+using GenerateRunTest = WholeRun;
 
 // The least-squares weight of a series, worked out here from first principles (start at the
 // mean, weights 0.00..1.00, ties to the larger weight), to check the file against.
@@ -431,9 +425,8 @@ TEST_F(GenerateRunTest, SmallestValueWithFiveDecimalsReplaysThroughItsRoundedPai
     ASSERT_NE(saved.find("\n   1.0000 "), std::string::npos) << saved;
 
     SetUp();  // a new run in a new directory replays the file
-    TempDir::write("run.sav", saved);
-    fe().type_keys({key_r, key_enter, key_space, key_space});  // past the pause, to the data plot
-    end_pause();
+    start_replay(saved);
+    view_plot();               // the data plot
     fe().type_key(key_space);  // "Press a Key to Exit"
     EXPECT_EQ(run(), 1);       // no table: the data is read back whole, the histogram cannot be
     EXPECT_FALSE(shown("Wrong Min./Max. Value."));

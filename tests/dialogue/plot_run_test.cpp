@@ -10,30 +10,12 @@
 #include "plots/data_plot.h"
 #include "tests/dialogue/whole_run.h"
 #include "tests/support/raster_art.h"
+#include "tests/support/raster_pixels.h"
 
 namespace tambrix {
 namespace {
 
 using Raster = decltype(PcState::planes);
-
-// The pixels of one text row of the graphics screen in the colour, as (x, y).
-std::vector<std::pair<int, int>> row_pixels(int colour, int text_row) {
-    std::vector<std::pair<int, int>> out;
-    for (int y = text_row * 16; y < text_row * 16 + 16; ++y) {
-        for (int x = 0; x < raster_width; ++x) {
-            if (raster_colour(x, y) == colour) out.emplace_back(x, y);
-        }
-    }
-    return out;
-}
-
-// The same text alone on an empty graphics screen, drawn by the graphics library: what it must
-// look like. Clears the raster.
-std::vector<std::pair<int, int>> text_alone(const char* text, int16_t colour, int16_t row) {
-    gr_set_mode(18, 2, 0);
-    gr_text(text, colour, 0, row);
-    return row_pixels(colour, row);
-}
 
 const char* const lof_title = "   Residual Sum-of-Squares Lack-of-Fit Plot...";
 const char* const data_title = "   Data and Fitted Exponentailly-Weighted-Moving-Average...";
@@ -47,19 +29,19 @@ class PlotRunTest : public WholeRun {
 protected:
     // Generate from the keyboard: four values, start-up count 0, up to the first plot offer.
     static void run_to_the_offers() {
-        fe().type_keys({key_g, key_k, key_enter, key_enter, key_space});
+        keyboard_run_to_entry();
         fe().type_text("12.5\r\r\r3\rq\r");
         fe().type_keys({key_space, key_enter});
     }
     // What a graphics screen showed while it waited: its mode and its title row.
     struct Shown {
         int mode = 0;
-        std::vector<std::pair<int, int>> title;
+        Pixels title;
         Raster raster{};
     };
     static void look(Shown& s) {
         s.mode = pc.video.mode;
-        s.title = row_pixels(7, 0);
+        s.title = text_row_pixels(7, 0);
         s.raster = pc.planes;
     }
     // The index of the first key wait whose screen showed the text.
@@ -84,8 +66,8 @@ TEST_F(PlotRunTest, EnterToBothOffersShowsBothPlotsAndBringsTheWindowBack) {
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(lof.mode, 18);
     EXPECT_EQ(data.mode, 18);
-    EXPECT_EQ(lof.title, text_alone(lof_title, 7, 0));
-    EXPECT_EQ(data.title, text_alone(data_title, 7, 0));
+    EXPECT_EQ(lof.title, text_alone(lof_title, 7, 0, 0));
+    EXPECT_EQ(data.title, text_alone(data_title, 7, 0, 0));
 
     // The window is back cell for cell, borders included: the second offer's screen is the
     // first one's, scrolled up by the three lines that Enter and the new question took.
@@ -189,8 +171,8 @@ TEST_F(PlotRunTest, CtrlCOverAPlotAsksOverItAndGoesOnWithThePlotWhole) {
     EXPECT_EQ(last_scan, scan_enter);  // the keys of the prompt were not the pause's
     // The prompt in green at text row 8, over the plot.
     pc.planes = asking.raster;
-    const auto prompt_pixels = row_pixels(2, 8);
-    const auto alone = text_alone(prompt, 2, 8);
+    const auto prompt_pixels = text_row_pixels(2, 8);
+    const auto alone = text_alone(prompt, 2, 0, 8);
     for (const auto& p : alone) {
         EXPECT_TRUE(std::find(prompt_pixels.begin(), prompt_pixels.end(), p) != prompt_pixels.end())
             << p.first << "," << p.second;
@@ -226,15 +208,10 @@ const char* const results_file =
     "\n1.00    1  100.0\n";
 
 TEST_F(PlotRunTest, ReplayOfACompleteFileShowsBothPlotsAndEndsWithZero) {
-    TempDir::write("run.sav", results_file);
-    fe().type_keys({key_r, key_enter, key_space});
+    start_replay(results_file);
     Shown data, histogram;
-    fe().type_key(key_space);  // "Press any key to view the Original Data and EWMA..."
-    fe().then([&] { look(data); });
-    end_pause();
-    fe().type_key(key_space);  // "Press any key to view the Simulated EWMA Weights Histogram..."
-    fe().then([&] { look(histogram); });
-    end_pause();
+    view_plot([&] { look(data); });       // "Press any key to view the Original Data and EWMA..."
+    view_plot([&] { look(histogram); });  // "... view the Simulated EWMA Weights Histogram..."
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(data.mode, 18);
     EXPECT_EQ(histogram.mode, 18);
@@ -251,9 +228,9 @@ TEST_F(PlotRunTest, ReplayOfACompleteFileShowsBothPlotsAndEndsWithZero) {
               "..........\n"
               "..333333..\n"
               "..3....3..");
-    EXPECT_EQ(data.title, text_alone(data_title, 7, 0));
+    EXPECT_EQ(data.title, text_alone(data_title, 7, 0, 0));
     pc.planes = histogram.raster;
-    EXPECT_EQ(histogram.title, text_alone(histogram_title, 7, 0));
+    EXPECT_EQ(histogram.title, text_alone(histogram_title, 7, 0, 0));
     // The data plot left the retrieval window as it was: the second key's screen is the first
     // one's with the new line, cell for cell.
     const ScreenSnapshot& before = fe().waits[wait_showing("Press any key to view the Original")];
@@ -272,16 +249,13 @@ TEST_F(PlotRunTest, ReplayOfACompleteFileShowsBothPlotsAndEndsWithZero) {
 
 TEST_F(PlotRunTest, ReplayWithoutATableShowsTheDataAndEndsWithOne) {
     const std::string file = results_file;
-    TempDir::write("run.sav", file.substr(0, file.find("\nStart-Up Seed")));
-    fe().type_keys({key_r, key_enter, key_space});
+    start_replay(file.substr(0, file.find("\nStart-Up Seed")));
     Shown data;
-    fe().type_key(key_space);
-    fe().then([&] { look(data); });
-    end_pause();
+    view_plot([&] { look(data); });
     fe().type_key(key_space);  // "Press a Key to Exit TAMBRIX..."
     EXPECT_EQ(run(), 1);
     EXPECT_EQ(data.mode, 18);
-    EXPECT_EQ(data.title, text_alone(data_title, 7, 0));
+    EXPECT_EQ(data.title, text_alone(data_title, 7, 0, 0));
     EXPECT_TRUE(shown("Cannot Recreate Simulated EWMA Weights Histogram."));
     EXPECT_TRUE(shown("Insufficient Information Read from run.sav."));
     EXPECT_FALSE(shown("End of TAMBRIX..."));

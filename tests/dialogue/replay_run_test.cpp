@@ -40,29 +40,16 @@ const char* const table =
 
 class ReplayRunTest : public WholeRun {
 protected:
-    // Replay, the first results file in the list, past the pause.
-    static void start_replay(const std::string& file_text) {
-        TempDir::write("run.sav", file_text);
-        fe().type_keys({key_r, key_enter, key_space});
-    }
     // A replay that fails while reading: the key of "Press a Key to Exit" comes next.
     static int replay(const std::string& file_text) {
         start_replay(file_text);
         fe().type_key(key_space);
         return run();
     }
-    // "Press any key to view ...", then the plot's pause.
-    static void view_plot() {
-        fe().type_key(key_space);
-        end_pause();
-    }
 };
 
 TEST_F(ReplayRunTest, CompleteFileIsReadBackAndTheRunEndsNormally) {
-    start_replay(std::string(summary_and_data) + table);
-    view_plot();
-    view_plot();
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(replay_saved(std::string(summary_and_data) + table), 0);
     const SeriesStore& st = series_store;
     EXPECT_EQ(st.count, 4);
     EXPECT_EQ(st.largest, 12.5);
@@ -87,10 +74,7 @@ TEST_F(ReplayRunTest, WasLineAfterTheLastRowIsStillRead) {
     const std::string late = std::string(summary_and_data) +
                              "\nWeight, Frequency, and Cumulative Percent...\n0.10    3  "
                              "100.0\n0.10 was the Best EWMA Weight.\n";
-    start_replay(late);
-    view_plot();
-    view_plot();
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(replay_saved(late), 0);
     EXPECT_EQ(run_state.observed_best, 0.10);
     EXPECT_EQ(run_state.tally[10], 3);
 }
@@ -183,10 +167,7 @@ TEST_F(ReplayRunTest, LargestCountTheTallyHoldsIsTaken) {
     const std::string text = std::string(summary_and_data) +
                              "\nWeight, Frequency...\n0.29 32767 100.0"
                              "\n0.29 was the Best EWMA Weight for the observed series.\n";
-    start_replay(text);
-    view_plot();
-    view_plot();
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(replay_saved(text), 0);
     EXPECT_EQ(run_state.tally[29], 32767);
     EXPECT_EQ(run_state.max_count, 32767.0);
 }

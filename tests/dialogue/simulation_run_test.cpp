@@ -36,13 +36,7 @@ protected:
         if (saved.find("was the Best EWMA Weight") == std::string::npos) return;
         SCOPED_TRACE("replaying the results file the run wrote");
         WholeRun::SetUp();
-        TempDir::write("again.sav", saved);
-        fe().type_keys({key_r, key_enter, key_space});
-        fe().type_key(key_space);  // to the data plot
-        end_pause();
-        fe().type_key(key_space);  // to the histogram
-        end_pause();
-        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(replay_saved(saved, "again.sav"), 0);
         EXPECT_EQ(run_state.replay_status, 2);
         EXPECT_TRUE(shown("End of TAMBRIX..."));
         WholeRun::TearDown();
@@ -50,7 +44,7 @@ protected:
     // Generate from the keyboard with the default names: the values, the start-up count, both
     // plots declined, yes to the simulation, then the seed.
     static void to_the_seed(const char* values = ten_values, const char* startup = "\r") {
-        fe().type_keys({key_g, key_k, key_enter, key_enter, key_space});
+        keyboard_run_to_entry();
         fe().type_text(values);
         fe().type_key(key_space);
         fe().type_text(startup);
@@ -428,13 +422,7 @@ TEST_F(SimulationRunTest, EveryResultsFileTheSimulationWritesReplaysWithBothPlot
     const std::string saved = TempDir::read("tambrix.sav");
 
     SetUp();
-    TempDir::write("again.sav", saved);
-    fe().type_keys({key_r, key_enter, key_space});
-    fe().type_key(key_space);
-    end_pause();
-    fe().type_key(key_space);
-    end_pause();
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(replay_saved(saved, "again.sav"), 0);
     EXPECT_EQ(run_state.replay_status, 2);
     EXPECT_TRUE(shown("End of TAMBRIX..."));
     EXPECT_EQ(series_store.count, 10);

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,31 @@ protected:
     void TearDown() override {
         run_state_reset();  // closes the run's files before the directory goes
         dir.reset();
+    }
+    // Generate, keyboard input, the two default file names, past the first pause: the first
+    // value is asked for next.
+    static void keyboard_run_to_entry() {
+        fe().type_keys({key_g, key_k, key_enter, key_enter, key_space});
+    }
+    // Writes the results file and replays it: the first file in the list, past the pause.
+    static void start_replay(const std::string& file_text, const char* name = "run.sav") {
+        TempDir::write(name, file_text);
+        fe().type_keys({key_r, key_enter, key_space});
+    }
+    // "Press any key to view ...", then the plot's pause; `on_screen` runs while the plot is
+    // shown, before the key that ends its pause.
+    static void view_plot(const std::function<void()>& on_screen = {}) {
+        fe().type_key(key_space);
+        if (on_screen) fe().then(on_screen);
+        end_pause();
+    }
+    // Replays the results file through the data plot and the histogram (or, when the file
+    // holds no usable table, the key that ends the run after the first); the run's exit code.
+    static int replay_saved(const std::string& file_text, const char* name = "run.sav") {
+        start_replay(file_text, name);
+        view_plot();
+        view_plot();
+        return run();
     }
     // "No" to both plot offers after the observed fit.
     static void decline_plots() { fe().type_keys({key_n, key_n}); }

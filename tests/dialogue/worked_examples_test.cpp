@@ -14,7 +14,7 @@ protected:
     // Generate from the keyboard with the default file names; the values, then the start-up
     // count; both plots declined. The run ends after the observed fit.
     static int keyboard_run(const char* values, const char* startup) {
-        fe().type_keys({key_g, key_k, key_enter, key_enter, key_space});
+        keyboard_run_to_entry();
         fe().type_text(values);
         fe().type_key(key_space);
         fe().type_text(startup);
@@ -112,15 +112,7 @@ class ReplayLimitsTest : public WholeRun {
 protected:
     // Replay past the pause; the data plot and, with a usable table, the histogram, or the key
     // that ends the run.
-    static int replay(const std::string& file_text) {
-        TempDir::write("big.sav", file_text);
-        fe().type_keys({key_r, key_enter, key_space});
-        fe().type_key(key_space);  // to the data plot
-        end_pause();
-        fe().type_key(key_space);  // to the histogram, or out after "Cannot Recreate..."
-        end_pause();
-        return run();
-    }
+    static int replay(const std::string& file_text) { return replay_saved(file_text, "big.sav"); }
 };
 
 TEST_F(ReplayLimitsTest, FiveHundredObservationsReplayWhole) {

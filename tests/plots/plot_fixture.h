@@ -12,6 +12,7 @@
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/support/fresh_program.h"
 #include "tests/support/raster_art.h"
+#include "tests/support/raster_pixels.h"
 
 namespace tambrix {
 
@@ -22,16 +23,6 @@ protected:
         gr_init_driver();
     }
 };
-
-// Every pixel of the colour in the rectangle, in row-major order.
-inline Pixels pixels_of(int colour, int x = 0, int y = 0, int w = raster_width,
-                        int h = raster_height) {
-    Pixels out;
-    for (const auto& p : lit_pixels(x, y, w, h)) {
-        if (raster_colour(p.first, p.second) == colour) out.push_back(p);
-    }
-    return out;
-}
 
 // The columns of one pixel row that hold the colour, left to right.
 inline std::vector<int> columns_of(int colour, int row) {
@@ -56,14 +47,6 @@ inline Extent extent_of(int colour) {
         e = {std::min(e.left, x), std::min(e.top, y), std::max(e.right, x), std::max(e.bottom, y)};
     }
     return e;
-}
-
-// The pixels the text leaves in the colour on an empty graphics screen, drawn by the graphics
-// library alone: what a label must look like. Clears the screen.
-inline Pixels text_alone(const char* text, int16_t colour, int16_t column, int16_t row) {
-    gr_set_mode(18, 2, 0);
-    gr_text(text, colour, column, row);
-    return pixels_of(colour, 0, row * 16, raster_width, 16);
 }
 
 }  // namespace tambrix
