@@ -138,14 +138,10 @@ TEST_F(DotMatrixDump, MarginsWidenEveryLineAndFeedPaperFirst) {
 
 TEST_F(DotMatrixDump, BothDialectsPrintTheTypicalPlotTurnedAQuarterClockwise) {
     draw_typical_plot();
-    std::set<PaperDot> expected;  // screen (x, y) lands at column 479 - y of pin row x
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            if (gr_read_pixel(static_cast<int16_t>(x), static_cast<int16_t>(y)) != 0) {
-                expected.insert({479 - y, x});
-            }
-        }
-    }
+    // Screen (x, y) lands at column 479 - y of pin row x.
+    const std::set<PaperDot> expected = lit_pixels([](int x, int y) {
+        return PaperDot{479 - y, x};
+    });
     ASSERT_GT(expected.size(), 5000u);
     for (int16_t family : {0, 1}) {
         memory_printer() = MemoryPrinter{};

@@ -129,14 +129,10 @@ TEST_F(LaserDump, RowHelpersSendCompleteGroups) {
 
 TEST_F(LaserDump, TheTypicalPlotPrintsUprightBehindItsMargins) {
     draw_typical_plot();
-    std::set<PaperDot> expected;  // screen (x, y) lands at dot 80 + x of raster row 20 + y
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            if (gr_read_pixel(static_cast<int16_t>(x), static_cast<int16_t>(y)) != 0) {
-                expected.insert({80 + x, 20 + y});
-            }
-        }
-    }
+    // Screen (x, y) lands at dot 80 + x of raster row 20 + y.
+    const std::set<PaperDot> expected = lit_pixels([](int x, int y) {
+        return PaperDot{80 + x, 20 + y};
+    });
     ASSERT_EQ(dump(), 0);
     const Paper paper = print_pcl(printed());
     EXPECT_EQ(paper.error, "");

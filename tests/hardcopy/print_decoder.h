@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/raster.h"
+
 namespace tambrix {
 
 // A dot on the paper: (across, down) in the printer's own dot positions.
@@ -33,5 +35,20 @@ Paper print_dot_matrix(const std::vector<uint8_t>& bytes, int family);
 // A PCL page printer: raster rows one below the other, each starting at the left edge; the
 // position moves down a row for every row transferred, across start and end of raster graphics.
 Paper print_pcl(const std::vector<uint8_t>& bytes);
+
+// The screen's lit pixels as the dots a printer should make of them: (across, down) = place(x, y)
+// for every pixel of the 640 x 480 screen that is not the background.
+template <typename Place>
+std::set<PaperDot> lit_pixels(Place place) {
+    std::set<PaperDot> dots;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            if (gr_read_pixel(static_cast<int16_t>(x), static_cast<int16_t>(y)) != 0) {
+                dots.insert(place(x, y));
+            }
+        }
+    }
+    return dots;
+}
 
 }  // namespace tambrix

@@ -30,19 +30,10 @@ protected:
     TempDir dir;  // pictures land here
 };
 
-// The screen's lit pixels where a printer puts them: (across, down) = f(x, y).
-template <typename Place>
-std::set<PaperDot> lit_pixels(Place place) {
-    std::set<PaperDot> dots;
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            if (gr_read_pixel(static_cast<int16_t>(x), static_cast<int16_t>(y)) != 0) {
-                dots.insert(place(x, y));
-            }
-        }
-    }
-    return dots;
-}
+// Where the dot-matrix dumps put screen (x, y): turned a quarter clockwise.
+PaperDot turned(int x, int y) { return PaperDot{479 - y, x}; }
+// Where the page-printer dump puts it: upright, behind 80 dots and 20 rows of margin.
+PaperDot upright(int x, int y) { return PaperDot{80 + x, 20 + y}; }
 
 TEST_F(PlotPause, KeysActByScanCodeAlone) {
     struct Case {
@@ -86,56 +77,60 @@ TEST_F(PlotPause, KeysActByScanCodeAlone) {
     EXPECT_TRUE(TempDir::exists("tambrix-screen-003.png"));
 }
 
-TEST_F(PlotPause, GAndF9PrintTheWholeScreenForAnIbmPrinter) {
-    fe().type_key(0x4300);
-    plot_pause();
-    const Bytes& s = printed();
-    ASSERT_EQ(s.size(), 3u + 80 * (4 + 480 + 5) + 5);
-    EXPECT_TRUE(same_stream(Bytes(s.begin(), s.begin() + 3), line_spacing_8));
-    for (int line = 0; line < 80; ++line) {
-        const auto at = s.begin() + 3 + line * 489;
-        EXPECT_TRUE(same_stream(Bytes(at, at + 4), bit_image_480)) << "line " << line;
-        EXPECT_TRUE(same_stream(Bytes(at + 484, at + 489), bytes({0x0D, 0x1B, 0x32, 0x0A, 0x0D})))
-            << "line " << line;
+TEST_F(PlotPause, EachDumpKeyPrintsTheWholeScreen) {
+    struct Case {
+        const char* name;
+        uint16_t key;
+        int family;                  // the dot-matrix dialect, 0 Epson, 1 IBM; -1 for PCL
+        std::size_t size;            // the exact stream size; 0 for PCL, checked from below
+        Bytes head, line_end, tail;  // line_end: after each of the 80 bit images
+        PaperDot (*place)(int x, int y);
+        int spacing_left;  // dot matrix: the line spacing left in force; 0: not checked
+    };
+    const Case cases[] = {
+        {"F9, IBM", 0x4300, 1, 3u + 80 * (4 + 480 + 5) + 5, line_spacing_8,
+         bytes({0x0D, 0x1B, 0x32, 0x0A, 0x0D}), ibm_restore, turned, 0},
+        {"e, Epson", 0x1265, 0, 3u + 80 * (4 + 480 + 3), line_spacing_8, bytes({0x0D, 0x0A, 0x0D}),
+         Bytes{}, turned, 8},  // left as the dump set it
+        {"L, PCL", 0x264C, -1, 0, pcl_resolution_100 + pcl_top_margin(), Bytes{},
+         pcl_copies(1) + pcl_end_raster, upright, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        memory_printer() = MemoryPrinter{};
+        print_log_reset();
+        fe().type_key(c.key);
+        plot_pause();
+        const Bytes& s = printed();
+        const auto head = static_cast<long>(c.head.size()), tail = static_cast<long>(c.tail.size());
+        if (c.family < 0) {
+            ASSERT_GT(s.size(), c.head.size() + 480 * 14 + c.tail.size());
+        } else {
+            ASSERT_EQ(s.size(), c.size);
+        }
+        EXPECT_TRUE(same_stream(Bytes(s.begin(), s.begin() + head), c.head));
+        if (c.family >= 0) {
+            const long line = 484 + static_cast<long>(c.line_end.size());
+            for (int i = 0; i < 80; ++i) {
+                const auto at = s.begin() + head + i * line;
+                EXPECT_TRUE(same_stream(Bytes(at, at + 4), bit_image_480)) << "line " << i;
+                EXPECT_TRUE(same_stream(Bytes(at + 484, at + line), c.line_end)) << "line " << i;
+            }
+        }
+        if (tail > 0) {
+            EXPECT_TRUE(same_stream(Bytes(s.end() - tail, s.end()), c.tail));
+        }
+        const Paper paper = c.family < 0 ? print_pcl(s) : print_dot_matrix(s, c.family);
+        EXPECT_EQ(paper.error, "");
+        EXPECT_TRUE(paper.dots == lit_pixels(c.place));
+        if (c.spacing_left != 0) {
+            EXPECT_EQ(paper.line_spacing_72, c.spacing_left);
+        }
+        if (c.family < 0) {
+            EXPECT_EQ(paper.row_lengths.size(), 500u);
+            EXPECT_EQ(paper.resets, 0);
+        }
     }
-    EXPECT_TRUE(same_stream(Bytes(s.end() - 5, s.end()), ibm_restore));
-    const Paper paper = print_dot_matrix(s, 1);
-    EXPECT_EQ(paper.error, "");
-    EXPECT_TRUE(paper.dots == lit_pixels([](int x, int y) { return PaperDot{479 - y, x}; }));
-}
-
-TEST_F(PlotPause, EAndF8PrintTheWholeScreenForAnEpsonPrinter) {
-    fe().type_key(0x1265);
-    plot_pause();
-    const Bytes& s = printed();
-    ASSERT_EQ(s.size(), 3u + 80 * (4 + 480 + 3));
-    EXPECT_TRUE(same_stream(Bytes(s.begin(), s.begin() + 3), line_spacing_8));
-    for (int line = 0; line < 80; ++line) {
-        const auto at = s.begin() + 3 + line * 487;
-        EXPECT_TRUE(same_stream(Bytes(at, at + 4), bit_image_480)) << "line " << line;
-        EXPECT_TRUE(same_stream(Bytes(at + 484, at + 487), bytes({0x0D, 0x0A, 0x0D})))
-            << "line " << line;
-    }
-    const Paper paper = print_dot_matrix(s, 0);
-    EXPECT_EQ(paper.error, "");
-    EXPECT_TRUE(paper.dots == lit_pixels([](int x, int y) { return PaperDot{479 - y, x}; }));
-    EXPECT_EQ(paper.line_spacing_72, 8);  // left as the dump set it
-}
-
-TEST_F(PlotPause, LAndF10PrintTheWholeScreenForAPclPrinter) {
-    fe().type_key(0x264C);
-    plot_pause();
-    const Bytes& s = printed();
-    const Bytes head = pcl_resolution_100 + pcl_top_margin();
-    const Bytes tail = pcl_copies(1) + pcl_end_raster;
-    ASSERT_GT(s.size(), head.size() + 480 * 14 + tail.size());
-    EXPECT_TRUE(same_stream(Bytes(s.begin(), s.begin() + static_cast<long>(head.size())), head));
-    EXPECT_TRUE(same_stream(Bytes(s.end() - static_cast<long>(tail.size()), s.end()), tail));
-    const Paper paper = print_pcl(s);
-    EXPECT_EQ(paper.error, "");
-    EXPECT_TRUE(paper.dots == lit_pixels([](int x, int y) { return PaperDot{80 + x, 20 + y}; }));
-    EXPECT_EQ(paper.row_lengths.size(), 500u);
-    EXPECT_EQ(paper.resets, 0);
 }
 
 TEST_F(PlotPause, KeysTypedDuringAPrintDoNotEndTheNextPause) {
@@ -170,7 +165,7 @@ TEST_F(PlotPause, EscStopsThePrintAndEndsThePause) {
     ASSERT_EQ(printed().size(), 3u + 10 * 489 + 5);  // ten lines, then the closing
     EXPECT_TRUE(same_stream(Bytes(printed().end() - 5, printed().end()), ibm_restore));
     const Paper paper = print_dot_matrix(printed(), 1);
-    std::set<PaperDot> first_ten = lit_pixels([](int x, int y) { return PaperDot{479 - y, x}; });
+    std::set<PaperDot> first_ten = lit_pixels(turned);
     std::erase_if(first_ten, [](const PaperDot& d) { return d.second >= 80; });
     EXPECT_TRUE(paper.dots == first_ten);  // screen columns 0..79
     EXPECT_EQ(memory_printer().prints.at(0).how, PrintEnd::aborted);
