@@ -8,9 +8,9 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/setting_switch.h"
-#include "platform/terminal/graphics_probe.h"
-#include "platform/terminal/terminal_options.h"
+#include "frontends/terminal/graphics_probe.h"
+#include "frontends/terminal/terminal_options.h"
+#include "host/setting_switch.h"
 #include "plots/plot_hold.h"
 
 #ifndef TAMBRIX_VERSION

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/window_icon.h"
+#include "frontends/window/window_icon.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {

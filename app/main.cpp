@@ -10,10 +10,10 @@
 #include "app/command_line.h"
 #include "app/run_command.h"
 #include "dialogue/run_driver.h"
-#include "platform/host_printer.h"
-#include "platform/printer_sink.h"
-#include "platform/terminal/terminal_frontend.h"
-#include "platform/window/window_frontend.h"
+#include "frontends/terminal/terminal_frontend.h"
+#include "frontends/window/window_frontend.h"
+#include "host/host_printer.h"
+#include "pc/printer_sink.h"
 
 int main(int argc, char** argv) {
     using namespace tambrix;

@@ -18,7 +18,7 @@
 #include "app/scripted_run.h"
 #include "dialogue/run_driver.h"
 #include "dialogue/simulation.h"
-#include "platform/dos_services.h"
+#include "pc/dos_services.h"
 
 namespace tambrix {
 namespace {

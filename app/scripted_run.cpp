@@ -11,10 +11,10 @@
 
 #include "dialogue/run_driver.h"
 #include "dialogue/simulation.h"
+#include "frontends/headless/headless.h"
 #include "hardcopy/screen_picture.h"
-#include "platform/frontend.h"
-#include "platform/headless.h"
-#include "platform/pc.h"
+#include "pc/frontend.h"
+#include "pc/pc.h"
 #include "stats/series_store.h"
 #include "textwin/window.h"
 

@@ -7,7 +7,8 @@
 
 #include "graphics/graphics_screen.h"
 #include "graphics/raster.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
+#include "tests/support/machine_reset.h"
 
 namespace tambrix {
 namespace {
@@ -51,7 +52,7 @@ void polyline(const std::array<int16_t, points>& y, int16_t colour) {
 class GraphicsBench : public benchmark::Fixture {
 public:
     void SetUp(const benchmark::State&) override {
-        pc_reset();
+        reset_machine();
         graphics_state_reset();
         gr_init_driver();
     }

@@ -11,10 +11,12 @@
 #include "graphics/graphics_screen.h"
 #include "hardcopy/printer_channel.h"
 #include "hardcopy/screen_picture.h"
-#include "platform/frontend.h"
-#include "platform/pc.h"
-#include "platform/printer_sink.h"
-#include "tests/plot/typical_plot.h"
+#include "host/memory_printer.h"
+#include "pc/frontend.h"
+#include "pc/pc.h"
+#include "pc/printer_sink.h"
+#include "tests/support/machine_reset.h"
+#include "tests/support/typical_plot.h"
 
 namespace tambrix {
 namespace {
@@ -22,7 +24,7 @@ namespace {
 class HardcopyBench : public benchmark::Fixture {
 public:
     void SetUp(const benchmark::State&) override {
-        pc_reset();
+        reset_machine();
         graphics_state_reset();
         hardcopy_reset();
         draw_typical_plot();
@@ -81,7 +83,7 @@ void print_polling_a_descriptor(benchmark::State& state) {
     pc_attach(frontend);
     pc_attach_clock(monotonic_clock());
     print(state, false, 1);
-    pc_reset();
+    reset_machine();
 }
 
 BENCHMARK_DEFINE_F(HardcopyBench, DotMatrixDumpIbmPollingADescriptor)(benchmark::State& state) {

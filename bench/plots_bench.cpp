@@ -6,13 +6,14 @@
 
 #include "bench/wandering_series.h"
 #include "graphics/graphics_screen.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "plots/data_plot.h"
 #include "plots/histogram_plot.h"
 #include "plots/lof_plot.h"
 #include "plots/plot_pause.h"
 #include "stats/ewma_fit.h"
 #include "stats/series_store.h"
+#include "tests/support/machine_reset.h"
 
 namespace tambrix {
 namespace {
@@ -21,7 +22,7 @@ namespace {
 class PlotsBench : public benchmark::Fixture {
 public:
     void SetUp(const benchmark::State&) override {
-        pc_reset();
+        reset_machine();
         graphics_state_reset();
         series_store_reset();
         plots_reset();

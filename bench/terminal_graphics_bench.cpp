@@ -5,12 +5,13 @@
 
 #include <string>
 
+#include "frontends/terminal/cell_graphics.h"
+#include "frontends/terminal/kitty_encoder.h"
+#include "frontends/terminal/raster_scaler.h"
+#include "frontends/terminal/sixel_encoder.h"
 #include "graphics/graphics_screen.h"
-#include "platform/terminal/cell_graphics.h"
-#include "platform/terminal/kitty_encoder.h"
-#include "platform/terminal/raster_scaler.h"
-#include "platform/terminal/sixel_encoder.h"
-#include "tests/plot/typical_plot.h"
+#include "tests/support/machine_reset.h"
+#include "tests/support/typical_plot.h"
 
 namespace tambrix {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 class PlotScreen : public benchmark::Fixture {
 public:
     void SetUp(const benchmark::State&) override {
-        pc_reset();
+        reset_machine();
         graphics_state_reset();
         draw_typical_plot();
     }

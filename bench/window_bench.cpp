@@ -5,18 +5,19 @@
 
 #include <cstdlib>
 
+#include "frontends/headless/headless.h"
+#include "frontends/window/window_frontend.h"
 #include "graphics/graphics_screen.h"
-#include "platform/headless.h"
-#include "platform/pc.h"
-#include "platform/window/window_frontend.h"
-#include "tests/plot/typical_plot.h"
+#include "pc/pc.h"
+#include "tests/support/machine_reset.h"
+#include "tests/support/typical_plot.h"
 
 namespace tambrix {
 namespace {
 
 void start_window() {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    pc_reset();
+    reset_machine();
     graphics_state_reset();
     WindowOptions options;
     options.scale = 2;

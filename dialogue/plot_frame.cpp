@@ -9,7 +9,7 @@
 #include "graphics/graphics_screen.h"
 #include "graphics/raster.h"
 #include "graphics/screen_save.h"
-#include "platform/frontend.h"
+#include "pc/frontend.h"
 #include "plots/data_plot.h"
 #include "plots/histogram_plot.h"
 #include "plots/lof_plot.h"

@@ -13,7 +13,7 @@
 #include "dialogue/results_file.h"
 #include "dialogue/simulation.h"
 #include "dialogue/summary.h"
-#include "platform/dos_services.h"
+#include "pc/dos_services.h"
 #include "plots/plot_hold.h"
 #include "plots/plot_pause.h"
 #include "stats/ewma_fit.h"

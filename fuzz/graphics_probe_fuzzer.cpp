@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "frontends/terminal/graphics_probe.h"
 #include "fuzz/fuzz_target.h"
-#include "platform/terminal/graphics_probe.h"
 
 using namespace tambrix;
 using namespace tambrix::fuzz;

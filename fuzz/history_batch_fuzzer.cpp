@@ -7,7 +7,7 @@
 #include "dialogue/run_driver.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/whole_run.h"
-#include "platform/key_table.h"
+#include "pc/key_table.h"
 #include "stats/series_store.h"
 
 using namespace tambrix;

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "frontends/terminal/input_decoder.h"
 #include "fuzz/fuzz_target.h"
-#include "platform/terminal/input_decoder.h"
 
 using namespace tambrix;
 using namespace tambrix::fuzz;

@@ -10,9 +10,9 @@
 #include <iterator>
 
 #include "dialogue/run_driver.h"
+#include "frontends/headless/headless.h"
 #include "fuzz/fuzz_target.h"
-#include "platform/headless.h"
-#include "platform/key_table.h"
+#include "pc/key_table.h"
 #include "stats/ewma_fit.h"
 #include "stats/series_store.h"
 #include "tests/support/program_reset.h"

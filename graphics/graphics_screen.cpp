@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/interrupt.h"
+#include "pc/interrupt.h"
 #include "textwin/screen.h"
 
 namespace tambrix {

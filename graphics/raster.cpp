@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "graphics/graphics_screen.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace tambrix {
 namespace {

@@ -3,7 +3,7 @@
 #include "graphics/graphics_screen.h"
 #include "graphics/raster.h"
 #include "hardcopy/printer_channel.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "textwin/screen.h"
 
 namespace tambrix {

@@ -4,9 +4,9 @@
 
 #include "hardcopy/dot_matrix_dump.h"
 #include "hardcopy/laser_dump.h"
-#include "platform/bios_printer.h"
-#include "platform/interrupt.h"
-#include "platform/register_block.h"
+#include "pc/bios_printer.h"
+#include "pc/interrupt.h"
+#include "pc/register_block.h"
 #include "textwin/screen.h"
 
 namespace tambrix {

@@ -12,10 +12,10 @@
 
 #include "graphics/graphics_screen.h"
 #include "hardcopy/printer_channel.h"
-#include "platform/numbered_file.h"
-#include "platform/pc.h"
-#include "platform/print_log.h"
-#include "platform/raster_image.h"
+#include "host/numbered_file.h"
+#include "host/print_log.h"
+#include "pc/pc.h"
+#include "pc/raster_image.h"
 
 namespace tambrix {
 namespace {

@@ -1,6 +1,6 @@
 #include "plots/plot_hold.h"
 
-#include "platform/frontend.h"
+#include "pc/frontend.h"
 #include "plots/plot_pause.h"
 #include "stats/series_store.h"
 #include "textwin/screen.h"

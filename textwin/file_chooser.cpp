@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dos_services.h"
-#include "platform/interrupt.h"
+#include "pc/dos_services.h"
+#include "pc/interrupt.h"
 #include "textwin/pick_list.h"
 #include "textwin/popup.h"
 #include "textwin/screen.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/frontend.h"
+#include "pc/frontend.h"
 #include "textwin/screen.h"
 #include "textwin/shadow.h"
 #include "textwin/window.h"

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/bios_keyboard.h"
-#include "platform/frontend.h"
-#include "platform/interrupt.h"
-#include "platform/pc.h"
+#include "pc/bios_keyboard.h"
+#include "pc/frontend.h"
+#include "pc/interrupt.h"
+#include "pc/pc.h"
 
 namespace tambrix {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/register_block.h"
+#include "pc/register_block.h"
 
 namespace tambrix {
 

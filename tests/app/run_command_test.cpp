@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "dialogue/run_driver.h"
-#include "platform/bios_keyboard.h"
-#include "platform/headless.h"
+#include "frontends/headless/headless.h"
+#include "pc/bios_keyboard.h"
 #include "plots/plot_pause.h"
 #include "stats/permutation.h"
 #include "stats/series_store.h"

@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-#include "platform/bios_keyboard.h"
-#include "platform/bios_printer.h"
-#include "platform/print_log.h"
+#include "host/print_log.h"
+#include "pc/bios_keyboard.h"
+#include "pc/bios_printer.h"
 #include "tests/support/screen_text.h"
 
 namespace tambrix {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dialogue/run_driver.h"
-#include "platform/bios_keyboard.h"
+#include "pc/bios_keyboard.h"
 #include "tests/support/fresh_program.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_dir.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/bios_keyboard.h"
+#include "pc/bios_keyboard.h"
 #include "tests/support/fresh_program.h"
 #include "tests/support/screen_text.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "dialogue/run_driver.h"
-#include "platform/bios_keyboard.h"
+#include "pc/bios_keyboard.h"
 #include "stats/series_store.h"
 #include "tests/support/fresh_program.h"
 #include "tests/support/run_to_exit.h"

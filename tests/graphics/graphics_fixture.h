@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "graphics/graphics_screen.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "tests/support/fresh_program.h"
 #include "tests/support/raster_art.h"
 

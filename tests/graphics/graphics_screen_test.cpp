@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "platform/bios_video.h"
-#include "platform/font.h"
+#include "pc/bios_video.h"
+#include "pc/font.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/support/screen_text.h"
 

@@ -4,9 +4,9 @@
 #include <set>
 
 #include "graphics/screen_save.h"
-#include "platform/bios_video.h"
-#include "platform/font.h"
-#include "platform/interrupt.h"
+#include "pc/bios_video.h"
+#include "pc/font.h"
+#include "pc/interrupt.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace tambrix {

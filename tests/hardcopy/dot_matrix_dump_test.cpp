@@ -6,7 +6,7 @@
 #include "tests/hardcopy/expected_streams.h"
 #include "tests/hardcopy/hardcopy_fixture.h"
 #include "tests/hardcopy/print_decoder.h"
-#include "tests/plot/typical_plot.h"
+#include "tests/support/typical_plot.h"
 #include "textwin/screen.h"
 
 namespace tambrix {

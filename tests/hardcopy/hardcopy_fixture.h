@@ -2,7 +2,7 @@
 // Program-start state with the graphics screen up and blank, as a plot leaves it for a print.
 #include "graphics/graphics_screen.h"
 #include "graphics/raster.h"
-#include "platform/key_table.h"
+#include "pc/key_table.h"
 #include "tests/support/fresh_program.h"
 
 namespace tambrix {

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/printer_sink.h"
+#include "host/memory_printer.h"
+#include "pc/printer_sink.h"
 
 namespace tambrix {
 

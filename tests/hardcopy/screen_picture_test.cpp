@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/bios_video.h"
-#include "platform/print_log.h"
+#include "host/print_log.h"
+#include "pc/bios_video.h"
 #include "tests/hardcopy/hardcopy_fixture.h"
-#include "tests/plot/typical_plot.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/typical_plot.h"
 #include "tests/support/unwritable_dir.h"
 
 namespace tambrix {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "graphics/graphics_screen.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "stats/series_store.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/support/fresh_program.h"

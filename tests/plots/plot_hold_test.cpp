@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless.h"
+#include "frontends/headless/headless.h"
 #include "plots/data_plot.h"
 #include "plots/plot_pause.h"
 #include "tests/plots/plot_fixture.h"

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "hardcopy/printer_channel.h"
-#include "platform/host_printer.h"
-#include "platform/key_table.h"
-#include "platform/print_log.h"
+#include "host/host_printer.h"
+#include "host/print_log.h"
+#include "pc/key_table.h"
 #include "tests/hardcopy/expected_streams.h"
 #include "tests/hardcopy/print_decoder.h"
-#include "tests/plot/typical_plot.h"
 #include "tests/support/fresh_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/typical_plot.h"
 #include "tests/support/unwritable_dir.h"
 
 namespace tambrix {

@@ -18,7 +18,7 @@ protected:
 
 class FreshPc : public ::testing::Test {
 protected:
-    void SetUp() override { reset_platform(); }
+    void SetUp() override { reset_machine(); }
     static HeadlessFrontend& fe() { return headless_frontend(); }
 };
 

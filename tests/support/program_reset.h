@@ -1,17 +1,18 @@
 #pragma once
 // The reset of every layer's records, top layer first, ending with the emulated PC's power-on
-// reset. The test fixtures and the fuzz targets share it, so a record added with its reset here
-// starts fresh in both. Header only, and free of GoogleTest.
+// reset with the host and headless front end attached. The test fixtures and the fuzz targets share
+// it, so a record added with its reset here starts fresh in both. Header only, and free of
+// GoogleTest.
 #include "dialogue/run_driver.h"
 #include "graphics/graphics_screen.h"
 #include "hardcopy/printer_channel.h"
-#include "platform/headless.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "plots/plot_hold.h"
 #include "plots/plot_pause.h"
 #include "stats/ewma_fit.h"
 #include "stats/permutation.h"
 #include "stats/series_store.h"
+#include "tests/support/machine_reset.h"
 #include "textwin/pick_list.h"
 #include "textwin/screen.h"
 #include "textwin/window.h"
@@ -37,7 +38,6 @@ inline void reset_stats() {
     fit_progress_hooks_reset();
     fit_kernel_reset();
 }
-inline void reset_platform() { pc_reset(); }  // memory, keys, DOS state, headless front end
 
 // Everything, as at program start.
 inline void reset_program() {
@@ -47,7 +47,7 @@ inline void reset_program() {
     reset_stats();
     reset_graphics();
     reset_textwin();
-    reset_platform();
+    reset_machine();
 }
 
 }  // namespace tambrix

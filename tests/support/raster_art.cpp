@@ -1,6 +1,6 @@
 #include "tests/support/raster_art.h"
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace tambrix {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/headless.h"
+#include "frontends/headless/headless.h"
 
 namespace tambrix {
 

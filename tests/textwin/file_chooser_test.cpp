@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/bios_keyboard.h"
-#include "platform/dos_services.h"
+#include "pc/bios_keyboard.h"
+#include "pc/dos_services.h"
 #include "tests/support/fresh_program.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_dir.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/bios_keyboard.h"
+#include "pc/bios_keyboard.h"
 #include "tests/support/fresh_program.h"
 #include "tests/support/screen_text.h"
 #include "textwin/screen.h"

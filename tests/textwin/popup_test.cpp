@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/frontend.h"
+#include "pc/frontend.h"
 #include "tests/support/fresh_program.h"
 #include "tests/support/screen_text.h"
 #include "textwin/screen.h"

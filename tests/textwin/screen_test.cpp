@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/bios_keyboard.h"
+#include "pc/bios_keyboard.h"
 #include "tests/support/fresh_program.h"
 #include "tests/support/screen_text.h"
 

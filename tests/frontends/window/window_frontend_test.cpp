@@ -1,0 +1,373 @@
+// The window front end on SDL's offscreen video driver, with the headless fake clock for its
+// time: frames as pixels read back from the renderer, keys pushed as SDL events.
+#include "frontends/window/window_frontend.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "frontends/headless/headless.h"
+#include "graphics/graphics_screen.h"
+#include "pc/bios_video.h"
+#include "pc/pc.h"
+#include "pc/raster_image.h"
+#include "tests/support/machine_reset.h"
+#include "tests/support/typical_plot.h"
+
+namespace tambrix {
+namespace {
+
+struct Picture {
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+class WindowFrontendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        unsetenv("TAMBRIX_BRIGHT_BACKGROUND");
+        reset_machine();
+        graphics_state_reset();
+    }
+    void TearDown() override {
+        window_stop();
+        reset_machine();
+    }
+    void start(int scale = 1) {
+        WindowOptions options;
+        options.scale = scale;
+        options.clock = &fake_clock();
+        ASSERT_EQ(window_start(options), 0);
+        pc_attach_clock(fake_clock());
+    }
+    // A frame is drawn at most every 16 ms: each present here comes later than that.
+    static void present() {
+        fake_clock().ms += 20;
+        pc_present();
+    }
+    static Picture picture() {
+        Picture p;
+        EXPECT_TRUE(window_read_pixels(p.pixels, p.width, p.height));
+        return p;
+    }
+    static void put(int row, int col, uint8_t ch, uint8_t attr) {
+        pc.text_memory[(row * text_cols + col) * 2] = ch;
+        pc.text_memory[(row * text_cols + col) * 2 + 1] = attr;
+    }
+    static void push_key(SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.state = SDL_PRESSED;
+        event.key.keysym.scancode = scancode;
+        event.key.keysym.sym = sym;
+        event.key.keysym.mod = mod;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+};
+
+TEST_F(WindowFrontendTest, TextScreenAtFourToThreeInTheFontsDots) {
+    start(1);
+    bios_video_set_cursor_shape(0x20, 0);
+    put(0, 0, 0xDB, 0x0E);  // a yellow block
+    put(0, 1, 0xC4, 0x0F);  // a line-drawing line: through the ninth dot into the next cell
+    put(0, 2, 0xC4, 0x0F);
+    present();
+    const Picture p = picture();
+    ASSERT_EQ(p.width, 720);
+    ASSERT_EQ(p.height, 540);
+    // 400 lines over 540 rows: row 0 is line 0; the block's nine dots, then the line's cell.
+    for (int x = 0; x < 9; ++x) EXPECT_EQ(p.at(x, 0), 0xFFFF55u) << x;
+    EXPECT_EQ(p.at(9, 0), 0x000000u);
+    // The box line is line 7 of its cell, shared by rows 9 ([6.67, 7.41) of the lines) and 10
+    // ([7.41, 8.15)). Row 10 is 0.59 of line 7 and 0.15 of line 8: 205/256 of white, CCh, all
+    // along the two cells and the ninth dots between them.
+    const int row = 10;
+    for (int x = 9; x < 27; ++x) EXPECT_EQ(p.at(x, row), 0xCCCCCCu) << x;
+    EXPECT_EQ(p.at(27, row), 0x000000u);
+}
+
+TEST_F(WindowFrontendTest, BlinkingTextChangesOnlyWithItsPhase) {
+    start(1);
+    bios_video_set_cursor_shape(0x20, 0);
+    put(3, 3, 0xDB, 0x9E);  // a blinking yellow block on blue
+    present();              // t = 20: on
+    const long frames = window_frames_drawn();
+    EXPECT_EQ(picture().at(3 * 9, 3 * 16 * 540 / 400 + 2), 0xFFFF55u);
+    present();  // t = 40: nothing changed, nothing drawn
+    EXPECT_EQ(window_frames_drawn(), frames);
+    fake_clock().ms = 230;  // past 16 frames at 70 Hz: the text's off phase
+    present();
+    EXPECT_EQ(window_frames_drawn(), frames + 1);
+    EXPECT_EQ(picture().at(3 * 9, 3 * 16 * 540 / 400 + 2), 0x0000AAu);
+    fake_clock().ms = 460;
+    present();
+    EXPECT_EQ(picture().at(3 * 9, 3 * 16 * 540 / 400 + 2), 0xFFFF55u);
+}
+
+TEST_F(WindowFrontendTest, BrightBackgroundsInsteadOfBlinkWhenAsked) {
+    setenv("TAMBRIX_BRIGHT_BACKGROUND", "1", 1);
+    start(1);
+    bios_video_set_cursor_shape(0x20, 0);
+    put(3, 3, ' ', 0x9E);  // light blue, steady
+    present();
+    const long frames = window_frames_drawn();
+    EXPECT_EQ(picture().at(3 * 9, 3 * 16 * 540 / 400 + 2), 0x5555FFu);
+    fake_clock().ms = 230;
+    present();
+    EXPECT_EQ(window_frames_drawn(), frames);  // nothing blinks, nothing to draw
+}
+
+// (The way back needs a window manager; the offscreen driver keeps the full size.)
+TEST_F(WindowFrontendTest, AltEnterSwitchesToTheFullScreen) {
+    start(1);
+    present();
+    EXPECT_EQ(picture().width, 720);
+    push_key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+    push_key(SDL_SCANCODE_A, SDLK_a, KMOD_NONE);
+    EXPECT_EQ(pc_wait_key(), 0x1E61);  // Alt-Enter is no key of the PC's here
+    SDL_DisplayMode mode{};
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &mode), 0);
+    present();
+    const Picture p = picture();
+    EXPECT_EQ(p.width, mode.w);
+    EXPECT_EQ(p.height, mode.h);
+}
+
+TEST_F(WindowFrontendTest, FramesAtMostEvery16MsAndTheLastOneNotLost) {
+    start(1);
+    present();
+    const long frames = window_frames_drawn();
+    put(0, 0, 'x', 0x07);
+    fake_clock().ms += 5;
+    pc_present();  // too soon: held back
+    EXPECT_EQ(window_frames_drawn(), frames);
+    fake_clock().ms += 20;
+    pc_poll_key();  // the poll after its time draws it
+    EXPECT_EQ(window_frames_drawn(), frames + 1);
+}
+
+TEST_F(WindowFrontendTest, GraphicsFrameIsTheRasterPixelForPixel) {
+    start(1);  // a 720 x 540 window: the 640 x 480 picture centred, black around it
+    draw_typical_plot();
+    bios_video_set_palette(0, 0x01);  // a blue background
+    present();
+    const Picture p = picture();
+    ASSERT_EQ(p.width, 720);
+    ASSERT_EQ(p.height, 540);
+    const IndexedImage image = raster_image(pc);
+    const Palette palette = raster_palette(0x01);
+    int wrong = 0;
+    for (int y = 0; y < raster_height; ++y) {
+        for (int x = 0; x < raster_width; ++x) {
+            const Rgb c = palette[image.at(x, y)];
+            const uint32_t want = static_cast<uint32_t>(c.r) << 16 | c.g << 8 | c.b;
+            if (p.at(40 + x, 30 + y) != want && ++wrong < 5) {
+                ADD_FAILURE() << "pixel " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(p.at(39, 30), 0u);
+    EXPECT_EQ(p.at(40, 29), 0u);
+    EXPECT_EQ(p.at(680, 509), 0u);
+    EXPECT_EQ(p.at(40, 30), 0x0000AAu);  // the background of the picture, from palette 0
+}
+
+TEST_F(WindowFrontendTest, GraphicsAtScaleTwoDoublesEveryPixel) {
+    start(2);  // 1440 x 1080: the picture 1280 x 960 at (80, 60)
+    draw_typical_plot();
+    present();
+    const Picture p = picture();
+    const IndexedImage image = raster_image(pc);
+    const Palette palette = raster_palette(0);
+    int wrong = 0;
+    for (int y = 0; y < 2 * raster_height; ++y) {
+        for (int x = 0; x < 2 * raster_width; ++x) {
+            const Rgb c = palette[image.at(x / 2, y / 2)];
+            const uint32_t want = static_cast<uint32_t>(c.r) << 16 | c.g << 8 | c.b;
+            if (p.at(80 + x, 60 + y) != want) ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(WindowFrontendTest, KeysArriveAsBiosValues) {
+    start(1);
+    struct Case {
+        SDL_Scancode scancode;
+        SDL_Keycode sym;
+        uint16_t mod;
+        uint16_t bios;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_A, SDLK_a, KMOD_NONE, 0x1E61},
+        {SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT, 0x1E41},
+        {SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL, 0x1E01},
+        {SDL_SCANCODE_A, SDLK_a, KMOD_LALT, 0x1E00},
+        {SDL_SCANCODE_L, SDLK_l, KMOD_NONE, 0x266C},
+        {SDL_SCANCODE_L, SDLK_l, KMOD_RSHIFT, 0x264C},
+        {SDL_SCANCODE_L, SDLK_l, KMOD_RCTRL, 0x260C},
+        {SDL_SCANCODE_L, SDLK_l, KMOD_RALT, 0x2600},
+        {SDL_SCANCODE_Q, SDLK_q, KMOD_CAPS, 0x1051},                // Caps Lock shifts letters
+        {SDL_SCANCODE_Q, SDLK_q, KMOD_CAPS | KMOD_LSHIFT, 0x1071},  // ... and Shift undoes it
+        {SDL_SCANCODE_1, SDLK_1, KMOD_CAPS, 0x0231},                // ... but not digits
+        {SDL_SCANCODE_Y, SDLK_z, KMOD_NONE, 0x2C7A},                // a German keyboard's Z
+        {SDL_SCANCODE_F1, SDLK_F1, KMOD_NONE, 0x3B00},
+        {SDL_SCANCODE_F2, SDLK_F2, KMOD_NONE, 0x3C00},
+        {SDL_SCANCODE_F3, SDLK_F3, KMOD_NONE, 0x3D00},
+        {SDL_SCANCODE_F4, SDLK_F4, KMOD_NONE, 0x3E00},
+        {SDL_SCANCODE_F5, SDLK_F5, KMOD_NONE, 0x3F00},
+        {SDL_SCANCODE_F6, SDLK_F6, KMOD_NONE, 0x4000},
+        {SDL_SCANCODE_F7, SDLK_F7, KMOD_NONE, 0x4100},
+        {SDL_SCANCODE_F8, SDLK_F8, KMOD_NONE, 0x4200},
+        {SDL_SCANCODE_F9, SDLK_F9, KMOD_NONE, 0x4300},
+        {SDL_SCANCODE_F10, SDLK_F10, KMOD_NONE, 0x4400},
+        {SDL_SCANCODE_F10, SDLK_F10, KMOD_LSHIFT, 0x5D00},
+        {SDL_SCANCODE_F1, SDLK_F1, KMOD_LCTRL, 0x5E00},
+        {SDL_SCANCODE_F1, SDLK_F1, KMOD_LALT, 0x6800},
+        {SDL_SCANCODE_UP, SDLK_UP, KMOD_NONE, 0x4800},
+        {SDL_SCANCODE_DOWN, SDLK_DOWN, KMOD_NONE, 0x5000},
+        {SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_NONE, 0x4B00},
+        {SDL_SCANCODE_RIGHT, SDLK_RIGHT, KMOD_NONE, 0x4D00},
+        {SDL_SCANCODE_RIGHT, SDLK_RIGHT, KMOD_LCTRL, 0x7400},
+        {SDL_SCANCODE_HOME, SDLK_HOME, KMOD_NONE, 0x4700},
+        {SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, KMOD_NONE, 0x5100},
+        {SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_NONE, 0x1C0D},
+        {SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LCTRL, 0x1C0A},
+        {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, KMOD_NONE, 0x011B},
+        {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, KMOD_NONE, 0x0E08},
+        {SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT, 0x0F00},
+        {SDL_SCANCODE_SPACE, SDLK_SPACE, KMOD_NONE, 0x3920},
+        {SDL_SCANCODE_PERIOD, SDLK_PERIOD, KMOD_NONE, 0x342E},
+        {SDL_SCANCODE_SLASH, SDLK_SLASH, KMOD_LSHIFT, 0x353F},
+        {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_NONE, 0x1C0D},
+        {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NONE, 0x4800},    // Num Lock off: Up
+        {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM, 0x4838},     // on: the digit
+        {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_LSHIFT, 0x4838},  // Shift turns it round
+        {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM | KMOD_LSHIFT, 0x4800},
+        {SDL_SCANCODE_KP_5, SDLK_KP_5, KMOD_NUM, 0x4C35},
+        {SDL_SCANCODE_KP_0, SDLK_KP_0, KMOD_NUM, 0x5230},
+        {SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, KMOD_NUM, 0x532E},
+        {SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, KMOD_NONE, 0x5300},
+        {SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, KMOD_NONE, 0x4E2B},
+        {SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, KMOD_NONE, 0x4A2D},
+        {SDL_SCANCODE_KP_MULTIPLY, SDLK_KP_MULTIPLY, KMOD_NONE, 0x372A},
+        {SDL_SCANCODE_KP_DIVIDE, SDLK_KP_DIVIDE, KMOD_NONE, 0x352F},
+    };
+    for (const Case& c : cases) {
+        push_key(c.scancode, c.sym, c.mod);
+        const uint16_t key = pc_wait_key();
+        EXPECT_EQ(key, c.bios) << SDL_GetScancodeName(c.scancode) << " mod " << std::hex << c.mod
+                               << ": got " << key;
+        EXPECT_FALSE(pc_key_waiting());
+    }
+    // Keys the PC does not have, and Alt-Enter (full screen), give nothing; the next key does.
+    push_key(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, KMOD_NONE);
+    push_key(SDL_SCANCODE_F13, SDLK_F13, KMOD_NONE);
+    push_key(SDL_SCANCODE_1, SDLK_1, KMOD_LCTRL);
+    push_key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+    push_key(SDL_SCANCODE_B, SDLK_b, KMOD_NONE);
+    EXPECT_EQ(pc_wait_key(), 0x3062);
+    EXPECT_FALSE(pc_key_waiting());
+}
+
+int interrupts = 0;
+void count_interrupt() { ++interrupts; }
+
+TEST_F(WindowFrontendTest, CtrlCCtrlBreakAndSigintRaiseTheInterrupt) {
+    start(1);
+    interrupts = 0;
+    ASSERT_EQ(pc_set_interrupt_handler(count_interrupt), 0);
+    push_key(SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL);
+    fake_clock().ms += 1;
+    EXPECT_FALSE(pc_poll_key());  // the handler ran; no key reached the buffer
+    EXPECT_EQ(interrupts, 1);
+    push_key(SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_RCTRL);
+    push_key(SDL_SCANCODE_X, SDLK_x, KMOD_NONE);
+    EXPECT_EQ(pc_wait_key(), 0x2D78);  // the interrupt first, then the key after it
+    EXPECT_EQ(interrupts, 2);
+    std::raise(SIGINT);  // Ctrl-C in the terminal the window was started from
+    fake_clock().ms += 1;
+    pc_poll_key();
+    EXPECT_EQ(interrupts, 3);
+    // A blocking wait returns for an interrupt too.
+    push_key(SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL);
+    push_key(SDL_SCANCODE_Y, SDLK_y, KMOD_NONE);
+    EXPECT_EQ(pc_wait_key(), 0x1579);
+    EXPECT_EQ(interrupts, 4);
+}
+
+// In the child of a death test: the mode the program left the screen in, as it exits.
+void report_mode() { std::fprintf(stderr, "mode %d at exit\n", pc.video.mode); }
+
+TEST_F(WindowFrontendTest, ClosingTheWindowEndsTheRunInTextModeWithOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto close_with = [this](Uint32 type) {
+        start(1);
+        bios_video_set_mode(video_mode_vga);
+        std::atexit(report_mode);
+        SDL_Event event{};
+        event.type = type;
+        if (type == SDL_WINDOWEVENT) event.window.event = SDL_WINDOWEVENT_CLOSE;
+        SDL_PushEvent(&event);
+        pc_wait_key();
+    };
+    EXPECT_EXIT(close_with(SDL_QUIT), testing::ExitedWithCode(1), "mode 3 at exit");
+    EXPECT_EXIT(close_with(SDL_WINDOWEVENT), testing::ExitedWithCode(1), "mode 3 at exit");
+    EXPECT_EXIT(
+        {
+            start(1);
+            std::atexit(report_mode);
+            std::raise(SIGTERM);
+            fake_clock().ms += 1;
+            pc_poll_key();
+        },
+        testing::ExitedWithCode(1), "mode 3 at exit");
+}
+
+TEST_F(WindowFrontendTest, SpeakerSoundsOrStaysSilentWithoutAnError) {
+    // SDL's dummy device plays; a driver that is not there, and ALSA with a device that is not
+    // there (whose library would complain on stderr), are silent.
+    setenv("AUDIODEV", "tambrix-no-such-device", 1);
+    for (const char* driver : {"dummy", "no-such-audio", "alsa"}) {
+        SCOPED_TRACE(driver);
+        setenv("SDL_AUDIODRIVER", driver, 1);
+        start(1);
+        testing::internal::CaptureStderr();
+        pc_port_out(0x43, 0xB6);
+        pc_port_out(0x42, 0x52);  // 1193180 / 2386: 500 Hz
+        pc_port_out(0x42, 0x09);
+        pc_port_out(0x61, 0x03);
+        EXPECT_EQ(pc.speaker.sounding_hz, 500);
+        // The tone reached SDL: the dummy driver opened a device for it.
+        if (std::string(driver) == "dummy") {
+            EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+        }
+        pc_port_out(0x61, 0x00);
+        push_key(SDL_SCANCODE_A, SDLK_a, KMOD_NONE);
+        EXPECT_EQ(pc_wait_key(), 0x1E61);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        window_stop();
+    }
+    unsetenv("AUDIODEV");
+}
+
+TEST_F(WindowFrontendTest, WithoutADisplayItSaysWhyAndReturnsTwo) {
+    setenv("SDL_VIDEODRIVER", "no-such-video", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(window_start({}), 2);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("tambrix: cannot open a window: ", 0), 0u) << err;
+    EXPECT_EQ(err.back(), '\n');
+}
+
+}  // namespace
+}  // namespace tambrix
