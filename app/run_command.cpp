@@ -540,7 +540,9 @@ int run_command(const std::vector<std::string>& args, std::FILE* out, std::FILE*
         InDirectory in_work;
         if (!in_work.enter(work.path(), why)) return refuse(err, why);
         MutedStdout muted;
-        run = run_scripted_dialogue(request.answers);
+        ScriptedAnswers answers = request.answers;
+        answers.history = stem;
+        run = run_scripted_dialogue(answers);
     }
     switch (run.end) {
         case ScriptedRun::End::done: break;

@@ -4,11 +4,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
+#include <cstring>
 #include <functional>
 #include <string>
-#include <utility>
 
+#include "dialogue/line_editor.h"
+#include "dialogue/questions.h"
 #include "dialogue/run_driver.h"
 #include "dialogue/simulation.h"
 #include "frontends/headless/headless.h"
@@ -21,190 +22,143 @@
 namespace tambrix {
 namespace {
 
-// The dialogue ended through exit_with_key.
-struct DialogueExit {
-    int code;
-};
-// The dialogue is not where the script is: a fault of ours, reported as such.
-struct ScriptLost {
-    std::string why;
-};
+constexpr uint16_t key_g = 0x2267, key_b = 0x3062, key_q = 0x1071, key_space = 0x3920,
+                   key_enter = 0x1C0D, key_esc = 0x011B;
 
-[[noreturn]] void end_by_throwing(int code) { throw DialogueExit{code}; }
-
-// One answer: the question it answers, what is checked or done when the dialogue asks it, then
-// the keys typed.
-struct Answer {
-    std::string keys;    // printable ASCII, '\r' for Enter
-    const char* prompt;  // the end of the question, on the line the window's cursor is on; or null
-    std::function<void()> first;
-};
-
-// The screen's text row, as characters.
-std::string screen_row(int row) {
-    std::string line(text_cols, ' ');
-    for (int col = 0; col < text_cols; ++col) {
-        line[col] = static_cast<char>(pc.text_memory[(row * text_cols + col) * 2]);
-    }
-    return line;
-}
-
-// The dialogue's own words on the text screen, anywhere.
-bool screen_shows(const std::string& text) {
-    for (int row = 0; row < text_rows; ++row) {
-        if (screen_row(row).find(text) != std::string::npos) return true;
-    }
-    return false;
-}
-
-// The question the dialogue waits on: the line of the top window that its cursor is on.
-std::string question_line() {
-    const WindowRecord* w = top_window;
-    if (w == nullptr || pc.video.mode != video_mode_text) return "";
-    const int row = w->top + (w->border_style != 0 ? 1 : 0) + w->cursor_row;
-    if (row < 0 || row >= text_rows) return "";
-    std::string line = screen_row(row);
-    const std::size_t first = line.find_first_not_of(" \xB3\xBA");
-    const std::size_t last = line.find_last_not_of(" \xB3\xBA");
-    return first == std::string::npos ? "" : line.substr(first, last - first + 1);
-}
-
-// Types the next answer whenever the dialogue waits for a key and none is left. Between those
-// waits nothing is typed, so the looks for keys the dialogue takes while it works (after every
-// permutation, at the end of a plot's pause) find none, as they find none from a person who
-// waits for the next question.
-class AnswerFeed {
+// Answers every question of a generating batch run from the run's options. A question the run
+// has no answer for is noted as the run's problem and answered so that the dialogue ends soon.
+class ScriptedAnswerSource final : public AnswerSource {
 public:
-    void add(std::string keys, const char* prompt, std::function<void()> first = {}) {
-        answers_.push_back({std::move(keys), prompt, std::move(first)});
+    ScriptedAnswerSource(const ScriptedAnswers& answers, ScriptedRun& run)
+        : answers_(answers), run_(run) {}
+
+    uint16_t key(Question question) override {
+        switch (question) {
+            case Question::run_choice: return key_g;
+            case Question::input_mode: return key_b;
+            case Question::quit_after_files:
+            case Question::quit_after_summary: return key_space;
+            case Question::view_histogram:
+                if (answers_.pictures) expect_picture(&run_.histogram_png, "histogram");
+                return key_space;
+            case Question::plot_pause: take_picture(); return key_enter;
+            case Question::exit_key: return key_space;  // the dialogue ends; its records say why
+            case Question::interrupt_prompt: return key_esc;
+            default: lost("the dialogue asks for a key the run has no answer for"); return key_q;
+        }
     }
-    void on_wait() {
-        const std::string line = question_line();
-        // The dialogue is ending the run (it says why above): any key lets it.
-        if (line.find("Press a Key to Exit TAMBRIX...") != std::string::npos) {
-            headless_frontend().type_text(" ");
+
+    void line(Question question, WindowRecord* window, const AnswerField& field,
+              char* line) override {
+        std::string text;
+        switch (question) {
+            case Question::results_name: break;  // the name the history gave it
+            case Question::startup_count: text = std::to_string(answers_.startup_count); break;
+            case Question::view_fit_lof: text = offer_plot(&run_.lof_png, "lack-of-fit"); break;
+            case Question::view_fit_data: text = offer_plot(&run_.data_png, "data"); break;
+            case Question::simulate: text = "y"; break;
+            case Question::seed: text = std::to_string(answers_.seed); break;
+            case Question::view_permuted_lof:
+                if (run_state.perm_no != perm_) {
+                    lost("the simulation is at permutation " + std::to_string(run_state.perm_no) +
+                         ", not " + std::to_string(perm_));
+                }
+                text = "n";
+                break;
+            case Question::view_permuted_data: text = "n"; break;
+            case Question::nopause_count: text = nopause_count(); break;
+            case Question::show_all_plots: text = "0"; break;  // no plots meanwhile
+            case Question::stop: text = stopping_ ? "y" : "n"; break;
+            case Question::observation:
+            case Question::history_name:
+                lost("the dialogue did not take the history file");
+                text = "q";
+                break;
+            default:
+                lost("the dialogue asks a question the run has no answer for");
+                text = "q";
+                break;
+        }
+        text.resize(std::min<std::size_t>(text.size(), static_cast<std::size_t>(field.max)));
+        std::memcpy(line, text.c_str(), text.size() + 1);
+        // Echoed as the keyboard echoes it, so the screen reads as a person's run.
+        win_to_top(window);
+        win_print_raw(window, "%s", line);
+        win_printf(window, "%c", 13);
+        win_printf(window, "%c", 10);
+    }
+
+    void file(Question question, char* name) override {
+        if (question != Question::history_file) {
+            lost("the dialogue asks for a file the run has no answer for");
+            std::snprintf(name, 80, "ESCKEY");
             return;
         }
-        if (answers_.empty())
-            throw ScriptLost{"the dialogue asks for more answers than the run has"};
-        Answer next = std::move(answers_.front());
-        answers_.pop_front();
-        if (next.prompt != nullptr) {
-            if (line.find(next.prompt) == std::string::npos) {
-                throw ScriptLost{std::string("the dialogue asks '") + line + "', not '" +
-                                 next.prompt + "'"};
-            }
-        }
-        if (next.first) next.first();
-        headless_frontend().type_text(next.keys.c_str());
+        std::snprintf(name, 80, "%s", answers_.history.c_str());
     }
-    bool used_up() const { return answers_.empty(); }
+
+    void lost(const std::string& why) {
+        if (problem_.empty()) problem_ = why;
+    }
+    const std::string& problem() const { return problem_; }
 
 private:
-    std::deque<Answer> answers_;
-};
+    // Each request of m runs the next m permutations without pausing; the one after them is in
+    // pause mode again. The last permutation is in pause mode, where the run is stopped.
+    std::string nopause_count() {
+        const int last = answers_.permutations;
+        if (perm_ >= last) {
+            stopping_ = true;
+            return "0";
+        }
+        const int m = std::min(nopause_most, last - perm_ - 1);
+        perm_ += m + 1;
+        return std::to_string(m);
+    }
 
-// A number typed into a field of `width` digits: a full field ends the answer by itself.
-std::string typed_number(int value, int width) {
-    std::string text = std::to_string(value);
-    if (static_cast<int>(text.size()) < width) text += '\r';
-    return text;
-}
+    std::string offer_plot(std::string* png, const char* plot) {
+        if (!answers_.pictures) return "n";
+        expect_picture(png, plot);
+        return "y";
+    }
+    void expect_picture(std::string* png, const char* plot) {
+        picture_ = png;
+        plot_ = plot;
+    }
 
-// At a plot's pause: the picture that O or F7 would save of this screen.
-std::function<void()> take_picture(std::string* png, const char* plot) {
-    return [png, plot] {
+    // At a plot's pause: the picture that O or F7 would save of this screen.
+    void take_picture() {
+        std::string* png = picture_;
+        picture_ = nullptr;
+        if (png == nullptr) return;
         if (pc.video.mode != video_mode_vga) {
-            throw ScriptLost{std::string("the ") + plot + " plot is not on the screen"};
+            lost(std::string("the ") + plot_ + " plot is not on the screen");
+            return;
         }
         char* bytes = nullptr;
         std::size_t size = 0;
         std::FILE* out = open_memstream(&bytes, &size);
-        if (out == nullptr) throw ScriptLost{"no memory for the pictures"};
+        if (out == nullptr) {
+            lost("no memory for the pictures");
+            return;
+        }
         std::string why;
         const int16_t status = write_screen_picture(out, &why);
         std::fclose(out);
         png->assign(bytes, size);
         std::free(bytes);
-        if (status != 0) {
-            throw ScriptLost{std::string("cannot make the picture of the ") + plot +
-                             " plot: " + why};
-        }
-    };
-}
-
-std::function<void()> expect_pause_mode_at(int perm_no) {
-    return [perm_no] {
-        if (series_store.interactive != 1 || run_state.perm_no != perm_no) {
-            throw ScriptLost{"the simulation is at permutation " +
-                             std::to_string(run_state.perm_no) + ", not " +
-                             std::to_string(perm_no)};
-        }
-    };
-}
-
-// Every answer of the run, in the order the dialogue asks for them.
-void script_answers(AnswerFeed& feed, const ScriptedAnswers& a, ScriptedRun& run) {
-    constexpr const char* press_q = "Press Q to QUIT now...Other Key to Continue...";
-    feed.add("g", "Press the   G   or   R   key now -->");
-    feed.add("b", "Press the   K   or   B   key now -->");
-    feed.add("\r", nullptr);  // the one history file of the list, highlighted
-    // The results file keeps the name the history gave it.
-    feed.add("\r", "Specify filename to Save Simulation Results [", [] {
-        const RunState& rs = run_state;
-        if (rs.input_mode != scan_b || !rs.in_stream || rs.in_stream.get() == stdin) {
-            throw ScriptLost{"the dialogue did not take the history file"};
-        }
-    });
-    feed.add(" ", press_q);
-    feed.add(" ", press_q);  // after the summary
-    feed.add(typed_number(a.startup_count, startup_digits),
-             "Enter Number of Start-Up Observations [default=0] :");
-    const char* lof_offer = "Lack-of-Fit vs. Weight Plot ? [Y|n] :";
-    const char* data_offer = "Original Data and EWMA Plot ? [Y|n] :";
-    if (a.pictures) {
-        feed.add("y", lof_offer);
-        feed.add("\r", nullptr, take_picture(&run.lof_png, "lack-of-fit"));
-        feed.add("y", data_offer);
-        feed.add("\r", nullptr, take_picture(&run.data_png, "data"));
-    } else {
-        feed.add("n", lof_offer);
-        feed.add("n", data_offer);
+        if (status != 0)
+            lost(std::string("cannot make the picture of the ") + plot_ + " plot: " + why);
     }
-    feed.add("y", "in the Sequential Order of Observations ? [Y|n] :");
-    feed.add(typed_number(a.seed, seed_digits), "( 0 means use your Clock ):");
 
-    // Each request of m runs the next m permutations without pausing; the one after them is in
-    // pause mode again. The last permutation is in pause mode, where the run is stopped.
-    const int last = a.permutations;
-    const char* nopause = "Enter Number of No-Pause Iterations (0 to 500) [";
-    const char* stop = "Stop Simulating Permutations ? [Y|n] :";
-    int perm = 1;
-    for (;;) {
-        feed.add("n",
-                 "View Revised Lack-of-Fit vs. Weight Plot ? [Y|n] :", expect_pause_mode_at(perm));
-        feed.add("n", "View Permuted Data and Revised EWMA Plot ? [Y|n] :");
-        if (perm == last) {
-            feed.add("0\r", nopause);
-            // At the most one run tallies, the dialogue stops without asking.
-            if (last < max_permutations) feed.add("y", stop);
-            break;
-        }
-        const int m = std::min(nopause_most, last - perm - 1);
-        feed.add(std::to_string(m) + '\r', nopause);
-        if (m > 0) {
-            feed.add("0", "Show all Graphics Screens ? (Yes=1;No=0) [");  // no plots meanwhile
-        } else {
-            feed.add("n", stop);
-        }
-        perm += m + 1;
-    }
-    feed.add(" ", "Press any key to view the Simulated EWMA Weights Histogram...", [last] {
-        if (run_state.perm_no != last) throw ScriptLost{"the simulation stopped early"};
-    });
-    feed.add("\r", nullptr,
-             a.pictures ? take_picture(&run.histogram_png, "histogram") : std::function<void()>{});
-}
+    const ScriptedAnswers& answers_;
+    ScriptedRun& run_;
+    std::string problem_;
+    int perm_ = 1;           // the permutation in hand at the next pause
+    bool stopping_ = false;  // the last permutation is in hand: stop
+    std::string* picture_ = nullptr;
+    const char* plot_ = "";
+};
 
 // What the dialogue's tallies say of the observed weight.
 void take_figures(ScriptedRun& run) {
@@ -236,10 +190,35 @@ void read_results(ScriptedRun& run) {
     }
 }
 
-// Puts back what the run changed in the front end and the driver's exit.
-class ScriptedFrontend {
+// How the dialogue ended, from its return and its records.
+void judge_end(ScriptedRun& run, int code, const ScriptedAnswers& answers,
+               const std::string& problem) {
+    const RunState& rs = run_state;
+    const SeriesStore& st = series_store;
+    if (!problem.empty()) {
+        run.problem = problem;
+    } else if (rs.ended && code == 1 && st.count <= 1) {
+        run.end = ScriptedRun::End::too_few;
+    } else if (rs.ended && code == 1 && !(st.std_dev > 0.01)) {
+        run.end = ScriptedRun::End::too_flat;
+    } else if (rs.ended || code != 0) {
+        run.problem = "the dialogue ended early, with exit code " + std::to_string(code);
+    } else if (rs.input_mode != scan_b) {
+        run.problem = "the dialogue did not take the history file";
+    } else if (!rs.save_opened) {
+        run.problem = "the dialogue wrote no results file";
+    } else if (rs.perm_no != answers.permutations) {
+        run.problem = "the simulation stopped early";
+    } else {
+        run.end = ScriptedRun::End::done;
+    }
+}
+
+// Puts back what the run changed: the front end's settings, the driver's exit hook and the
+// source of answers.
+class ScriptedSetting {
 public:
-    explicit ScriptedFrontend(AnswerFeed& feed)
+    explicit ScriptedSetting(ScriptedAnswerSource& source)
         : keep_waits_(headless_frontend().keep_waits),
           on_exhausted_(headless_frontend().on_exhausted),
           run_exit_(run_exit) {
@@ -247,17 +226,23 @@ public:
         pc_attach_clock(fake_clock());  // waits for tones and pop-ups pass at once
         HeadlessFrontend& fe = headless_frontend();
         fe.keep_waits = false;
-        fe.on_exhausted = [&feed] { feed.on_wait(); };
-        run_exit = end_by_throwing;
+        // Every question comes through the source: a key wait beside it is a fault of ours.
+        fe.on_exhausted = [&source] {
+            source.lost("the dialogue waits for a key outside its questions");
+            headless_frontend().type_key(key_esc);
+        };
+        run_exit = nullptr;
+        set_answer_source(&source);
     }
-    ~ScriptedFrontend() {
+    ~ScriptedSetting() {
         HeadlessFrontend& fe = headless_frontend();
         fe.on_exhausted = on_exhausted_;
         fe.keep_waits = keep_waits_;
         run_exit = run_exit_;
+        set_answer_source(nullptr);
     }
-    ScriptedFrontend(const ScriptedFrontend&) = delete;
-    ScriptedFrontend& operator=(const ScriptedFrontend&) = delete;
+    ScriptedSetting(const ScriptedSetting&) = delete;
+    ScriptedSetting& operator=(const ScriptedSetting&) = delete;
 
 private:
     bool keep_waits_;
@@ -285,28 +270,13 @@ bool read_file_bytes(const char* path, std::size_t most, std::string& bytes) {
 
 ScriptedRun run_scripted_dialogue(const ScriptedAnswers& answers) {
     ScriptedRun run;
-    AnswerFeed feed;
-    script_answers(feed, answers, run);
+    ScriptedAnswerSource source(answers, run);
+    int code = 0;
     {
-        ScriptedFrontend frontend(feed);
-        try {
-            run_tambrix();
-            if (!feed.used_up()) throw ScriptLost{"the dialogue ended before its last question"};
-            if (!run_state.save_opened) throw ScriptLost{"the dialogue wrote no results file"};
-            run.end = ScriptedRun::End::done;
-        } catch (const DialogueExit& e) {
-            // The dialogue says why in its window.
-            if (e.code == 1 && screen_shows("Too few observations !")) {
-                run.end = ScriptedRun::End::too_few;
-            } else if (e.code == 1 && screen_shows("Variance of data is too small to continue.")) {
-                run.end = ScriptedRun::End::too_flat;
-            } else {
-                run.problem = "the dialogue ended early, with exit code " + std::to_string(e.code);
-            }
-        } catch (const ScriptLost& e) {
-            run.problem = e.why;
-        }
+        ScriptedSetting setting(source);
+        code = run_tambrix();
     }
+    judge_end(run, code, answers, source.problem());
     close_run_streams();
     take_figures(run);
     if (run.end == ScriptedRun::End::done) read_results(run);

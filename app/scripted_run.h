@@ -1,18 +1,19 @@
 #pragma once
 // A generating run of the dialogue answered by a script instead of a person: the dialogue's own
-// phases on the headless screen, each answer typed as keys at the moment the dialogue waits for
-// it, as a person types. One code path thus writes every results file.
+// phases, each question answered from the run's options by its id, on the headless screen that
+// nobody looks at. One code path thus writes every results file.
 #include <cstdint>
 #include <string>
 
 namespace tambrix {
 
-// The fields the answers are typed into take at most this many digits.
+// The dialogue's fields for these answers take at most this many digits.
 constexpr int startup_digits = 4;
 constexpr int seed_digits = 6;
 
 // The answers of a batch run, as the dialogue takes them.
 struct ScriptedAnswers {
+    std::string history;    // the stem of the one history file of the current directory
     int startup_count = 0;  // 0 .. 9999; the dialogue cuts it to n/2
     int seed = 0;           // 0 .. 999999; the dialogue keeps its low 16 bits, 0 takes the clock
     int permutations = 1;   // 1 .. max_permutations
@@ -43,8 +44,9 @@ struct ScriptedRun {
 };
 
 // Runs the generating path in the current directory, which holds the series as its one history
-// file. Pre: program-start state (a fresh process, or the tests' fresh-program fixture). What the
-// dialogue writes on standard output (its closing reminders) is the caller's to keep or drop.
+// file, `answers.history` with ".hst". Never reads the screen. Pre: program-start state (a fresh
+// process, or the tests' fresh-program fixture). What the dialogue writes on standard output (its
+// closing reminders) is the caller's to keep or drop.
 ScriptedRun run_scripted_dialogue(const ScriptedAnswers& answers);
 
 // A whole file into bytes, at most `most` of them. False on an error of opening or reading, with

@@ -11,7 +11,6 @@
 #include "dialogue/number_scan.h"
 #include "dialogue/run_driver.h"
 #include "stats/series_store.h"
-#include "textwin/file_chooser.h"
 #include "textwin/window.h"
 
 namespace tambrix {
@@ -55,7 +54,7 @@ void choose_history_file() {
         win_printf(w, "\n\n\t\t\tReturn Key: Selects the Highlighted File.");
         win_printf(w, "\n\n\t\t\tEscape Key: Abandon BATCH Input to TAMBRIX.\n\n");
         copy_name(rs.hist_name, "hst");
-        choose_file(rs.hist_name.data());
+        answer_source().file(Question::history_file, rs.hist_name.data());
         hide_cursor();
         if (std::strcmp(rs.hist_name.data(), "ESCKEY") != 0) {
             // The results are named after the history.
@@ -68,7 +67,7 @@ void choose_history_file() {
     }
     if (rs.input_mode == scan_k) {
         win_printf(w, "\n\n\tSpecify filename to save Keyboard Input [%s] : ", rs.hist_name.data());
-        read_file_stem(w, rs.hist_name.data(), rs.line_buf.data());
+        read_file_stem(Question::history_name, w, rs.hist_name.data(), rs.line_buf.data());
         if (strcasecmp(rs.hist_name.data(), "tambrix") != 0)
             copy_name(rs.save_name, rs.hist_name.data());
         append_extension(rs.hist_name, ".hst");
@@ -129,7 +128,7 @@ void read_observations() {
             if (c == EOF) break;
             std::ungetc(c, in);
         }
-        read_line(w, line, edit_listed, "qQ-.1234567890", 9);
+        read_answer(Question::observation, w, line, {edit_listed, "qQ-.1234567890", 9});
         if (empty_answer(line)) {
             std::snprintf(line, line_buf_size, "%s", last_value == 0.0 ? "1.0" : "0.0");
         }

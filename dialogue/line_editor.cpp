@@ -79,8 +79,16 @@ char* read_line(WindowRecord* window, char* buf, int16_t kind, const char* allow
     return buf;
 }
 
-void read_file_stem(WindowRecord* window, char* name, char* line) {
-    edit_line(window, line, edit_any, "", 9);
+char* read_answer(Question question, WindowRecord* window, char* buf, const AnswerField& field) {
+    std::FILE* in = run_state.in_stream.get();
+    if (in != nullptr && in != stdin)
+        return read_line(window, buf, field.kind, field.allowed, field.max);
+    answer_source().line(question, window, field, buf);
+    return buf;
+}
+
+void read_file_stem(Question question, WindowRecord* window, char* name, char* line) {
+    answer_source().line(question, window, {edit_any, "", 9}, line);
     if (!empty_answer(line)) std::sscanf(line, "%79s", name);
     cut_file_stem(name);
 }

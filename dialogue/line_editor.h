@@ -2,6 +2,8 @@
 // Every typed answer and every line of a history or results file passes through here.
 #include <cstdint>
 
+#include "dialogue/questions.h"
+
 namespace tambrix {
 
 struct WindowRecord;
@@ -26,13 +28,17 @@ char* edit_line(WindowRecord* window, char* buf, int16_t kind, const char* allow
 // read takes exactly one line of the file. Pre: buf holds 256 bytes.
 char* read_line(WindowRecord* window, char* buf, int16_t kind, const char* allowed, int16_t max);
 
+// One answer: the next line of the input file while there is one (as read_line), otherwise the
+// source of answers'. Pre: buf holds 256 bytes.
+char* read_answer(Question question, WindowRecord* window, char* buf, const AnswerField& field);
+
 // An answer left empty: Enter alone, or an empty file line.
 inline bool empty_answer(const char* text) {
     return text[0] == '\0' || text[0] == '\r' || text[0] == '\n';
 }
 
-// Reads a file name (at most 9 characters) and keeps its first word as `name`, cut to a stem of
-// at most 8 characters; an empty answer keeps `name` as it was. Pre: name holds 80 bytes.
-void read_file_stem(WindowRecord* window, char* name, char* line);
+// Asks for a file name (at most 9 characters) and keeps its first word as `name`, cut to a stem
+// of at most 8 characters; an empty answer keeps `name` as it was. Pre: name holds 80 bytes.
+void read_file_stem(Question question, WindowRecord* window, char* name, char* line);
 
 }  // namespace tambrix

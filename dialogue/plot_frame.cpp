@@ -94,24 +94,26 @@ void framed(Show show) {
 
 }  // namespace
 
-void install_interrupt_handler() {
-    if (pc_set_interrupt_handler(on_interrupt) != 0) {
-        std::perror("Couldn't set SIGINT...Abort!\n\n");
-        run_exit(1);
-        std::exit(1);
-    }
+bool install_interrupt_handler() {
+    if (pc_set_interrupt_handler(on_interrupt) == 0) return true;
+    std::perror("Couldn't set SIGINT...Abort!\n\n");
+    run_state.ended = true;
+    run_state.exit_code = 1;
+    if (run_exit != nullptr) run_exit(1);
+    return false;
 }
 
 // Further Ctrl-C presses are ignored while it runs, and it stays installed afterwards: the PC
-// sees to both.
+// sees to both. It runs inside whatever key call noticed the Ctrl-C, so ESC ends the process
+// there, as the C library's exit always has.
 void on_interrupt() {
     UnderPrompt under;
     keep_under_prompt(under);
     gr_save_screen(0, 0);
     gr_text(" ESC = Quit; Other Key = Continue...   ", 2, 0, prompt_row);
-    if ((kbd_read_key() >> 8) == scan_esc) {
+    if ((answer_source().key(Question::interrupt_prompt) >> 8) == scan_esc) {
         gr_set_mode(3, 0, 0);
-        run_exit(1);
+        if (run_exit != nullptr) run_exit(1);
         std::exit(1);
     }
     gr_restore_screen(0, 0);
@@ -130,23 +132,24 @@ void plot_frame_to_text(void (*plot)()) {
 void offer_fit_plots() {
     WindowRecord* w = run_state.win_fit;
     gr_init_driver();  // once, whatever the answers: the simulation's plots need it too
-    if (is_yes(
-            ask_yes_no(w, "\n\n\tDo you wish to view a Lack-of-Fit vs. Weight Plot ? [Y|n] : "))) {
+    if (is_yes(ask_yes_no(w, Question::view_fit_lof,
+                          "\n\n\tDo you wish to view a Lack-of-Fit vs. Weight Plot ? [Y|n] : "))) {
         plot_frame([] { plot_lack_of_fit(1, 0); });
     }
-    if (is_yes(ask_yes_no(
-            w, "\n\n\tDo you wish to view the Original Data and EWMA Plot ? [Y|n] : "))) {
+    if (is_yes(
+            ask_yes_no(w, Question::view_fit_data,
+                       "\n\n\tDo you wish to view the Original Data and EWMA Plot ? [Y|n] : "))) {
         plot_frame(plot_data_and_ewma);
     }
 }
 
 void leave_graphics() { gr_set_mode(3, 0, 0); }
 
-void replay_plots() {
+bool replay_plots() {
     RunState& rs = run_state;
     WindowRecord* w = rs.win_main;
     win_printf(w, "\n\n\tPress any key to view the Original Data and EWMA...");
-    kbd_read_key();
+    answer_source().key(Question::view_replay_data);
     plot_frame_to_text([] {
         gr_init_driver();  // a replay's only preparation of the graphics library
         plot_data_and_ewma();
@@ -155,10 +158,12 @@ void replay_plots() {
         win_printf(w, "\n\n\tCannot Recreate Simulated EWMA Weights Histogram.");
         win_printf(w, "\n\tInsufficient Information Read from %s.", rs.save_name.data());
         exit_with_key(w, 1, 1);
+        return false;
     }
     win_printf(w, "\n\n\tPress any key to view the Simulated EWMA Weights Histogram...");
-    kbd_read_key();
+    answer_source().key(Question::view_histogram);
     plot_frame_to_text(draw_weight_histogram);
+    return true;
 }
 
 void draw_weight_histogram() {

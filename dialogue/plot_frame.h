@@ -3,8 +3,9 @@
 
 namespace tambrix {
 
-// Makes on_interrupt the program's Ctrl-C handler; ends the run with exit code 1 if it cannot.
-void install_interrupt_handler();
+// Makes on_interrupt the program's Ctrl-C handler; false, with the run ended with exit code 1,
+// if it cannot.
+bool install_interrupt_handler();
 // The Ctrl-C prompt on either screen: ESC ends the run with exit code 1 in text mode, any other
 // key puts back what the prompt covered and the run goes on where it was.
 void on_interrupt();
@@ -20,8 +21,8 @@ void offer_fit_plots();
 // Back to text mode after the last graphics screen of a generating run.
 void leave_graphics();
 // A replay's graphics: the data plot, then the histogram when the file held a usable table;
-// without one the run ends here with exit code 1.
-void replay_plots();
+// without one the run ends here with exit code 1 (false).
+bool replay_plots();
 // The histogram of the run's tallies; ends in the plot pause.
 void draw_weight_histogram();
 

@@ -12,7 +12,6 @@
 #include "dialogue/number_scan.h"
 #include "dialogue/run_driver.h"
 #include "stats/series_store.h"
-#include "textwin/file_chooser.h"
 #include "textwin/window.h"
 
 namespace tambrix {
@@ -64,15 +63,21 @@ bool at_end(std::FILE* in) {
     return false;
 }
 
-[[noreturn]] void replay_fails(const char* message) {
+// Ends the run with the message; false, for the replay to return.
+bool replay_fails(const char* message) {
     win_printf(run_state.win_main, "%s", message);
     exit_with_key(run_state.win_main, 1, 1);
+    return false;
 }
 
-// Reads the next line; a file that has ended gives the premature-end message and ends the run.
+// Reads the next line; a file that has ended gives the premature-end message and ends the run
+// (null).
 char* next_line_or_end() {
     RunState& rs = run_state;
-    if (at_end(rs.in_stream.get())) replay_fails("\n\n\tPremature EOF.");
+    if (at_end(rs.in_stream.get())) {
+        replay_fails("\n\n\tPremature EOF.");
+        return nullptr;
+    }
     return read_line(rs.win_main, rs.line_buf.data(), 0, "", 255);
 }
 
@@ -153,7 +158,7 @@ void open_results_file() {
     RunState& rs = run_state;
     WindowRecord* w = rs.win_fit;
     win_printf(w, "\n\n\tSpecify filename to Save Simulation Results [%s] : ", rs.save_name.data());
-    read_file_stem(w, rs.save_name.data(), rs.line_buf.data());
+    read_file_stem(Question::results_name, w, rs.save_name.data(), rs.line_buf.data());
     std::strcat(rs.save_name.data(), ".sav");
     win_printf(w, "\n\tThe TAMBRIX Save file is to be: %s\n", rs.save_name.data());
     rs.save_out.reset(open_run_file(rs.save_name.data(), "w"));
@@ -179,7 +184,7 @@ void write_fit_results() {
     save_flush();
 }
 
-void replay_results() {
+bool replay_results() {
     RunState& rs = run_state;
     SeriesStore& st = series_store;
     WindowRecord* fit = rs.win_fit;
@@ -188,20 +193,25 @@ void replay_results() {
     win_printf(fit, "\n\n\t\t\tReturn Key: Selects the Highlighted File.");
     win_printf(fit, "\n\n\t\t\tEscape Key: Abandon BATCH Input to TAMBRIX.\n\n");
     std::snprintf(rs.save_name.data(), rs.save_name.size(), "sav");
-    choose_file(rs.save_name.data());
+    answer_source().file(Question::results_file, rs.save_name.data());
     hide_cursor();
     win_printf(fit, "\n\n\tThe TAMBRIX Save file is to be: %s\n", rs.save_name.data());
     if (std::strcmp(rs.save_name.data(), "ESCKEY") == 0 ||
         std::strcmp(rs.save_name.data(), "notfound") == 0) {
         exit_with_key(fit, 1, 1);
+        return false;
     }
     std::strcat(rs.save_name.data(), ".sav");
     rs.in_stream.reset(open_run_file(rs.save_name.data(), "r"));
     if (!rs.in_stream) {
         win_printf(fit, "\n\n\tCannot read Save file: %s\n", rs.save_name.data());
         exit_with_key(fit, 1, 1);
+        return false;
     }
-    if (press_q_pause(fit)) exit_with_key(fit, 1, 0);
+    if (press_q_pause(fit, Question::quit_after_replay_file)) {
+        exit_with_key(fit, 1, 0);
+        return false;
+    }
 
     win_clear(fit);
     hide_cursor();
@@ -212,6 +222,7 @@ void replay_results() {
     char* line = nullptr;
     do {
         line = next_line_or_end();
+        if (line == nullptr) return false;
     } while (!first_word_is(line, "Sample"));
     {
         LineWords words(line);
@@ -226,34 +237,38 @@ void replay_results() {
     const char* const shown[] = {"Largest  Value = ", "Smallest Value = ", "Sample Mean = "};
     for (int i = 0; i < 3; ++i) {
         line = next_line_or_end();
+        if (line == nullptr) return false;
         if (!value_after_equals(line, summary[i]))
-            replay_fails("\n\n\tSummary value NOT a number.");
+            return replay_fails("\n\n\tSummary value NOT a number.");
         win_printf(w, "\n\t%s%lf", shown[i], *summary[i]);
     }
 
     // The observed series and its fitted values.
     do {
         line = next_line_or_end();
+        if (line == nullptr) return false;
     } while (!first_word_is(line, "Observed"));
-    if (st.count <= 1) replay_fails("\n\n\tNO observations !");
-    if (st.count > max_obs) replay_fails("\n\n\tMore than 500 observations !");
+    if (st.count <= 1) return replay_fails("\n\n\tNO observations !");
+    if (st.count > max_obs) return replay_fails("\n\n\tMore than 500 observations !");
     win_printf(w, "\n\n\tObserved and Least-Squared-Residual EWMA values...\n");
     st.fit_row = w->cursor_row;
     for (int i = 0; i < st.count; ++i) {
         line = next_line_or_end();
+        if (line == nullptr) return false;
         const char* p = scan_number(line, &st.obs[i]);
         if (p == nullptr || scan_number(p, &st.fitted[i]) == nullptr) {
-            replay_fails("\n\n\tInput NOT a data pair.");
+            return replay_fails("\n\n\tInput NOT a data pair.");
         }
         win_set_pos(st.fit_row, 0);
         win_printf(w, "\t%lf %lf", st.obs[i], st.fitted[i]);
         if (beyond_extremes(st.obs[i], st.smallest, st.largest))
-            replay_fails("\n\n\tWrong Min./Max. Value.");
+            return replay_fails("\n\n\tWrong Min./Max. Value.");
     }
 
     if (!read_frequency_table()) rs.replay_status = 1;
     rs.in_stream.reset();
     if (rs.replay_status == 0) rs.replay_status = 2;
+    return true;
 }
 
 }  // namespace tambrix

@@ -6,6 +6,8 @@ namespace tambrix {
 
 void open_results_file();  // into win_fit
 void write_fit_results();  // the observed fit: best weight, least lack-of-fit, data pairs
-void replay_results();     // reads a chosen results file back; sets replay_status
+// Reads a chosen results file back and sets replay_status; false, with the run ended, for a
+// file that cannot be read back.
+bool replay_results();
 
 }  // namespace tambrix

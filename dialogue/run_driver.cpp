@@ -24,11 +24,12 @@
 namespace tambrix {
 
 RunState run_state{};
-void (*run_exit)(int exit_code) = std::exit;
+void (*run_exit)(int exit_code) = nullptr;
 
 void run_state_reset() {
     run_state = RunState{};
-    run_exit = std::exit;
+    run_exit = nullptr;
+    set_answer_source(nullptr);
 }
 
 namespace {
@@ -41,11 +42,11 @@ WindowRecord* open_phase_window(int16_t fg, int16_t bg, const char* title) {
 }
 
 // Asks until one of the two keys is pressed (by scan code, so either case answers).
-int16_t ask_two_keys(WindowRecord* w, const char* prompt, const char* retry, int16_t first,
-                     int16_t second) {
+int16_t ask_two_keys(WindowRecord* w, Question question, const char* prompt, const char* retry,
+                     int16_t first, int16_t second) {
     for (;;) {
         win_printf(w, "%s", prompt);
-        const auto scan = static_cast<int16_t>(kbd_read_key() >> 8);
+        const auto scan = static_cast<int16_t>(answer_source().key(question) >> 8);
         if (scan == first || scan == second) return scan;
         win_set_pos(3, 0);
         prompt = retry;
@@ -70,16 +71,16 @@ void leave_bottom_line() {
 
 void hide_cursor() { scr_cursor_shape(1, 0, 0); }
 
-bool press_q_pause(WindowRecord* window) {
+bool press_q_pause(WindowRecord* window, Question question) {
     win_printf(window, "\n\n\t\tPress Q to QUIT now...Other Key to Continue...");
-    return (kbd_read_key() >> 8) == scan_q;
+    return (answer_source().key(question) >> 8) == scan_q;
 }
 
-char ask_yes_no(WindowRecord* window, const char* question) {
+char ask_yes_no(WindowRecord* window, Question id, const char* question) {
     char answer = 'y';
     win_printf(window, "%s", question);
     char* line = run_state.line_buf.data();
-    edit_line(window, line, edit_listed, "yYnN", 1);
+    answer_source().line(id, window, {edit_listed, "yYnN", 1}, line);
     if (!empty_answer(line)) answer = line[0];
     return answer;
 }
@@ -112,17 +113,18 @@ void close_run_streams() {
 
 std::FILE* open_run_file(const char* name, const char* mode) { return dos_fopen(name, mode); }
 
-[[noreturn]] void exit_with_key(WindowRecord* window, int exit_code, int wait) {
+void exit_with_key(WindowRecord* window, int exit_code, int wait) {
     if (wait == 1) {
         win_printf(window, "\n\n\tPress a Key to Exit TAMBRIX...");
-        kbd_read_key();
+        answer_source().key(Question::exit_key);
     }
     leave_bottom_line();
-    run_exit(exit_code);
-    std::exit(exit_code);
+    run_state.ended = true;
+    run_state.exit_code = exit_code;
+    if (run_exit != nullptr) run_exit(exit_code);
 }
 
-void start_up() {
+bool start_up() {
     RunState& rs = run_state;
     word_wrap = 1;
     rs.replay_status = 0;
@@ -131,7 +133,7 @@ void start_up() {
     std::snprintf(rs.hist_name.data(), rs.hist_name.size(), "tambrix");
     std::snprintf(rs.save_name.data(), rs.save_name.size(), "tambrix");
 
-    install_interrupt_handler();
+    if (!install_interrupt_handler()) return false;
     win_init();
     hide_cursor();
 
@@ -147,6 +149,7 @@ void start_up() {
     win_set_shadow(1, 8, 0, 0);
 
     rs.win_choice = win_open(15, 3, 4, 72, 1, 7, 1, 1, 7, "", 1, 7, "", 1, 7);
+    return true;
 }
 
 void ask_questions() {
@@ -154,16 +157,18 @@ void ask_questions() {
     WindowRecord* q = rs.win_choice;
     win_printf(q, "\n\tDo you want to G = Generate New EWMA Results ?");
     win_printf(q, "\n\t       -or-    R = Replay Saved Results ?");
-    rs.run_choice = ask_two_keys(q, "\n\n\tPress the   G   or   R   key now --> ",
-                                 "\tPress either G  or  R  ...Try Again --> ", scan_g, scan_r);
+    rs.run_choice =
+        ask_two_keys(q, Question::run_choice, "\n\n\tPress the   G   or   R   key now --> ",
+                     "\tPress either G  or  R  ...Try Again --> ", scan_g, scan_r);
     if (rs.run_choice == scan_r) {
         rs.input_mode = scan_b;
     } else {
         win_clear(q);
         win_printf(q, "\n\tWill Data be Input via K = Keyboard ? ...or");
         win_printf(q, "\n\t                       B = Batch File ?");
-        rs.input_mode = ask_two_keys(q, "\n\n\tPress the   K   or   B   key now --> ",
-                                     "\tPress either K  or  B  ...Try Again --> ", scan_k, scan_b);
+        rs.input_mode =
+            ask_two_keys(q, Question::input_mode, "\n\n\tPress the   K   or   B   key now --> ",
+                         "\tPress either K  or  B  ...Try Again --> ", scan_k, scan_b);
     }
     win_close(q);
     rs.win_choice = nullptr;
@@ -171,19 +176,25 @@ void ask_questions() {
     win_clear(rs.win_fit);
 }
 
-void generate_path() {
+bool generate_path() {
     RunState& rs = run_state;
     SeriesStore& st = series_store;
     choose_history_file();
     open_results_file();
-    if (press_q_pause(rs.win_fit)) exit_with_key(rs.win_fit, 0, 0);
+    if (press_q_pause(rs.win_fit, Question::quit_after_files)) {
+        exit_with_key(rs.win_fit, 0, 0);
+        return false;
+    }
 
     win_clear(rs.win_fit);
     hide_cursor();
     rs.win_main = open_phase_window(0, 2, " TAMBRIX Data Entry ");
     read_observations();
-    finish_statistics();
-    if (press_q_pause(rs.win_main)) exit_with_key(rs.win_main, 0, 0);
+    if (!finish_statistics()) return false;
+    if (press_q_pause(rs.win_main, Question::quit_after_summary)) {
+        exit_with_key(rs.win_main, 0, 0);
+        return false;
+    }
 
     win_clear(rs.win_main);
     hide_cursor();
@@ -204,19 +215,24 @@ void generate_path() {
     rs.win_main = open_phase_window(0, 2, " TAMBRIX Data Permutations ");
     win_printf(rs.win_main, "\n\n\tDo you wish to Simulate the distribution of Least-");
     win_printf(rs.win_main, "\n\tSquared-Residual EWMA Short-Term-Memory Weights under");
-    const char simulate = ask_yes_no(
-        rs.win_main, "\n\tPermutations in the Sequential Order of Observations ? [Y|n] : ");
-    if (simulate == 'n' || simulate == 'N') exit_with_key(rs.win_main, 0, 0);
+    const char simulate =
+        ask_yes_no(rs.win_main, Question::simulate,
+                   "\n\tPermutations in the Sequential Order of Observations ? [Y|n] : ");
+    if (simulate == 'n' || simulate == 'N') {
+        exit_with_key(rs.win_main, 0, 0);
+        return false;
+    }
     run_simulation();
     write_frequency_table();
 
     win_printf(rs.win_main, "\n\n\tPress any key to view the Simulated EWMA Weights Histogram...");
-    kbd_read_key();
+    answer_source().key(Question::view_histogram);
     draw_weight_histogram();
     close_run_streams();
     leave_graphics();
     leave_bottom_line();
     print_reminders();
+    return true;
 }
 
 void print_reminders() {
@@ -236,13 +252,13 @@ void print_reminders() {
     }
 }
 
-void replay_path() {
+bool replay_path() {
     RunState& rs = run_state;
     series_store.interactive = 1;
-    replay_results();
-    replay_plots();
+    if (!replay_results() || !replay_plots()) return false;
     win_printf(rs.win_main, "\n\n\tEnd of TAMBRIX...");
     leave_bottom_line();
+    return true;
 }
 
 namespace {
@@ -266,15 +282,18 @@ void read_plot_hold_setting() {
 
 int run_tambrix() {
     fit_progress_hooks = {print_progress, win_set_pos, window_cursor_row};
+    // The plot pause lies below the dialogue: its key comes through here.
+    plot_pause_key = [] { return answer_source().key(Question::plot_pause); };
     read_plot_hold_setting();
-    start_up();
-    ask_questions();
-    if (run_state.run_choice == scan_r) {
-        replay_path();
-    } else {
-        generate_path();
+    if (start_up()) {
+        ask_questions();
+        if (run_state.run_choice == scan_r) {
+            replay_path();
+        } else {
+            generate_path();
+        }
     }
-    return 0;
+    return run_state.ended ? run_state.exit_code : 0;
 }
 
 }  // namespace tambrix

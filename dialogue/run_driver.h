@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "dialogue/questions.h"
+
 namespace tambrix {
 
 struct WindowRecord;
@@ -53,33 +55,38 @@ struct RunState {
     double tally_total = 0.0;
     double max_count = 0.0;
     double cum_pct = 0.0;
+    // The run has ended early, through exit_with_key, with this exit code.
+    bool ended = false;
+    int exit_code = 0;
 };
 
 extern RunState run_state;
-void run_state_reset();  // program start: the run's record and run_exit
+// Program start: the run's record, run_exit and the keyboard as the source of answers.
+void run_state_reset();
 
-// How the process ends: std::exit, or a test's replacement that unwinds instead.
+// Told of an early end before the run returns: null, or a test's hook that unwinds at once.
 extern void (*run_exit)(int exit_code);
 
-// Ends the run from any phase; with wait 1 asks for a key first. Does not return.
-[[noreturn]] void exit_with_key(WindowRecord* window, int exit_code, int wait);
+// Ends the run from any phase: with wait 1 asks for a key first, then leaves the screen and
+// records the exit code in run_state. Every phase returns false from there, up to run_tambrix.
+void exit_with_key(WindowRecord* window, int exit_code, int wait);
 
 // The whole run: start-up, banner, questions and the phases of the chosen path. Returns the
-// exit code of a normal end.
+// exit code: 0 at a normal end, or the one exit_with_key was given.
 int run_tambrix();
 
-// Pieces of the run, for tests.
-void start_up();
+// Pieces of the run, for tests; false when the run has ended.
+bool start_up();
 void ask_questions();
-void generate_path();
-void replay_path();
+bool generate_path();
+bool replay_path();
 // The closing reminders of a generating run, on standard output.
 void print_reminders();
 
 // "\n\n\t\tPress Q to QUIT now...Other Key to Continue...": true when Q was pressed.
-bool press_q_pause(WindowRecord* window);
+bool press_q_pause(WindowRecord* window, Question question);
 // A [Y|n] question: the answer, 'y' unless y, Y, n or N was typed.
-char ask_yes_no(WindowRecord* window, const char* question);
+char ask_yes_no(WindowRecord* window, Question id, const char* question);
 inline bool is_yes(char answer) { return answer == 'y' || answer == 'Y'; }
 void hide_cursor();
 // Cuts a typed file name at its first '.' or blank and at 8 characters; empty becomes "tambrix".

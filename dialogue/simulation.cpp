@@ -25,7 +25,7 @@ void ask_seed() {
     rs.seed = 0;
     win_printf(w, "\n\n\tInput Simulation Start-up Seed ( 0 means use your Clock ): ");
     char* answer = rs.line_buf.data();
-    read_line(w, answer, edit_listed, "1234567890", 6);
+    read_answer(Question::seed, w, answer, {edit_listed, "1234567890", 6});
     int typed = 0;
     // Six digits may exceed 16 bits: only the low 16 bits of the number are kept.
     if (scan_integer(answer, &typed) != nullptr) {
@@ -71,7 +71,7 @@ void ask_nopause_count() {
     win_printf(w, "\n\t\tOr, Hit L/F10, G/F9, E/F8 or O/F7 for Graphics Screen Prints.");
     win_printf(w, "\n\n\tEnter Number of No-Pause Iterations (0 to 500) [%d] : ", rs.nopause_left);
     char* answer = rs.line_buf.data();
-    read_line(w, answer, edit_integer, "", 4);
+    read_answer(Question::nopause_count, w, answer, {edit_integer, "", 4});
     int typed = rs.nopause_left;
     if (!empty_answer(answer) && scan_integer(answer, &typed) == nullptr) typed = 0;
     // The counts are 16-bit: a request and the pause-mode permutation after it must not take
@@ -87,7 +87,7 @@ void enter_nopause_mode() {
     win_printf(w, "\n\n\tTAMBRIX will perform %d Iterations without Pausing...", rs.nopause_left);
     win_printf(w, "\n\n\tShow all Graphics Screens ? (Yes=1;No=0) [%d] : ", rs.show_all_plots);
     char* answer = rs.line_buf.data();
-    read_line(w, answer, edit_listed, "01", 1);
+    read_answer(Question::show_all_plots, w, answer, {edit_listed, "01", 1});
     int typed = 0;
     if (!empty_answer(answer) && scan_integer(answer, &typed) != nullptr) {
         rs.show_all_plots = static_cast<int16_t>(typed);
@@ -103,10 +103,12 @@ void enter_nopause_mode() {
 bool pause_questions() {
     RunState& rs = run_state;
     WindowRecord* w = rs.win_main;
-    if (is_yes(ask_yes_no(w, "\n\n\tView Revised Lack-of-Fit vs. Weight Plot ? [Y|n] : "))) {
+    if (is_yes(ask_yes_no(w, Question::view_permuted_lof,
+                          "\n\n\tView Revised Lack-of-Fit vs. Weight Plot ? [Y|n] : "))) {
         plot_frame(view_lof_plot);
     }
-    if (is_yes(ask_yes_no(w, "\n\n\tView Permuted Data and Revised EWMA Plot ? [Y|n] : "))) {
+    if (is_yes(ask_yes_no(w, Question::view_permuted_data,
+                          "\n\n\tView Permuted Data and Revised EWMA Plot ? [Y|n] : "))) {
         plot_frame(plot_data_and_ewma);
     }
     ask_nopause_count();
@@ -117,7 +119,8 @@ bool pause_questions() {
     if (rs.perm_no >= max_permutations) {
         win_printf(w, "\n\n\tThat is as many Permutations as one run can tally.");
     } else {
-        if (!is_yes(ask_yes_no(w, "\n\n\tStop Simulating Permutations ? [Y|n] : "))) return false;
+        if (!is_yes(ask_yes_no(w, Question::stop, "\n\n\tStop Simulating Permutations ? [Y|n] : ")))
+            return false;
     }
     win_printf(w, "\n\n\tSimulation Completed...");
     return true;

@@ -11,13 +11,14 @@
 
 namespace tambrix {
 
-void finish_statistics() {
+bool finish_statistics() {
     RunState& rs = run_state;
     SeriesStore& st = series_store;
     WindowRecord* w = rs.win_main;
     if (st.count <= 1) {
         win_printf(w, "\n\n\tToo few observations !");
         exit_with_key(w, 1, 1);
+        return false;
     }
     st.n_real = static_cast<double>(st.count);
     st.mean = st.mean / st.n_real;
@@ -46,7 +47,9 @@ void finish_statistics() {
     if (!(st.std_dev > 0.01)) {
         win_printf(w, "\n\n\tVariance of data is too small to continue.");
         exit_with_key(w, 1, 1);
+        return false;
     }
+    return true;
 }
 
 void ask_startup_count() {
@@ -64,7 +67,7 @@ void ask_startup_count() {
     win_printf(w, "\n\t\tetc...");
     win_printf(w, "\n\n\tEnter Number of Start-Up Observations [default=0] : ");
     char* answer = rs.line_buf.data();
-    read_line(w, answer, edit_listed, "1234567890", 4);
+    read_answer(Question::startup_count, w, answer, {edit_listed, "1234567890", 4});
     int k = 0;
     if (scan_integer(answer, &k) != nullptr) st.startup_count = static_cast<int16_t>(k);
     if (st.count / 2 < st.startup_count) st.startup_count = static_cast<int16_t>(st.count / 2);

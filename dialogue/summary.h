@@ -3,7 +3,8 @@
 
 namespace tambrix {
 
-void finish_statistics();  // into win_main; ends the run for a series that cannot be fitted
+// Into win_main; false, with the run ended, for a series that cannot be fitted.
+bool finish_statistics();
 void ask_startup_count();  // into win_fit
 
 }  // namespace tambrix

@@ -9,6 +9,7 @@
 namespace tambrix {
 
 int16_t last_scan = 0;
+uint16_t (*plot_pause_key)() = kbd_read_key;
 
 namespace {
 
@@ -18,10 +19,13 @@ constexpr int16_t scan_f7 = 0x41, scan_f8 = 0x42, scan_f9 = 0x43, scan_f10 = 0x4
 
 }  // namespace
 
-void plots_reset() { last_scan = 0; }
+void plots_reset() {
+    last_scan = 0;
+    plot_pause_key = kbd_read_key;
+}
 
 void plot_pause() {
-    const uint16_t key = kbd_read_key();
+    const uint16_t key = plot_pause_key();
     last_scan = static_cast<int16_t>(key >> 8);
     // A failed or interrupted print ends the pause like any other key: its status is not shown.
     switch (last_scan) {

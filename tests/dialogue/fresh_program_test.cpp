@@ -15,6 +15,15 @@ namespace {
 
 int no_print(WindowRecord*, const char*) { return 0; }
 void exit_nowhere(int) {}
+uint16_t no_key() { return 0; }
+
+// Answers nothing; only its address matters here.
+class SilentAnswers final : public AnswerSource {
+public:
+    uint16_t key(Question) override { return 0; }
+    void line(Question, WindowRecord*, const AnswerField&, char* line) override { line[0] = 0; }
+    void file(Question, char* name) override { name[0] = 0; }
+};
 
 class FreshProgramTest : public FreshProgram {};
 
@@ -47,6 +56,10 @@ TEST_F(FreshProgramTest, EveryRecordIsBackAtProgramStart) {
     prt_byte('x');
     print_log_add({"x.prn", "left over", 1, ""});
     run_exit = exit_nowhere;
+    run_state.ended = true;
+    SilentAnswers silent;
+    set_answer_source(&silent);
+    plot_pause_key = no_key;
     pc_push_key(key_esc);
     fill_desk();
 
@@ -77,7 +90,10 @@ TEST_F(FreshProgramTest, EveryRecordIsBackAtProgramStart) {
     EXPECT_TRUE(memory_printer().bytes.empty());
     EXPECT_EQ(&pc_printer(), &memory_printer());
     EXPECT_TRUE(print_log().empty());
-    EXPECT_EQ(run_exit, static_cast<void (*)(int)>(std::exit));
+    EXPECT_EQ(run_exit, nullptr);
+    EXPECT_FALSE(run_state.ended);
+    EXPECT_EQ(&answer_source(), &keyboard_answers());
+    EXPECT_EQ(plot_pause_key, static_cast<uint16_t (*)()>(kbd_read_key));
     EXPECT_FALSE(pc_key_waiting());
     EXPECT_EQ(pc.video.mode, video_mode_text);
     EXPECT_EQ(screen_row(0), std::string(80, ' '));

@@ -128,7 +128,7 @@ TEST_F(LineEditorTest, YesNoQuestionsTakeOneAcceptedKeyAndDefaultToYes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         fe().type_text(c.typed);
-        EXPECT_EQ(ask_yes_no(w, "\n\tView it ? [Y|n] : "), c.answer);
+        EXPECT_EQ(ask_yes_no(w, Question::stop, "\n\tView it ? [Y|n] : "), c.answer);
         EXPECT_FALSE(pc_key_waiting());
     }
     EXPECT_NE(screen_text(0, 0, 25, 80).find("View it ? [Y|n] : "), std::string::npos);
