@@ -14,13 +14,28 @@ namespace {
 
 int16_t lof_height(double lof) { return scaled_height(lof, 0.0, series_store.lof_scale, 500.0); }
 
+// The search of the statistics, silently, on the plot's grid. Only the plot's own rule for the
+// largest lack-of-fit differs: the first weight does not raise it.
+void search_for_plot(int16_t grid) {
+    SeriesStore& st = series_store;
+    const double largest_before = st.max_lof;
+    const int16_t interactive = st.interactive;
+    st.interactive = 0;
+    search_best_weight(nullptr, grid);
+    st.interactive = interactive;
+    st.max_lof = largest_before;
+    int16_t step = 1;
+    for (int16_t j = 1; j < weight_count; j = static_cast<int16_t>(j + step)) {
+        if (j == 10 && grid == 5) step = 5;
+        if (st.lof[j] > st.max_lof) st.max_lof = st.lof[j];
+    }
+}
+
 }  // namespace
 
 void plot_lack_of_fit(int16_t grid, int16_t compute) {
     SeriesStore& st = series_store;
     const bool computing = compute >= 1;
-    // The start value the fit itself uses, so that the plot and the fit never disagree.
-    if (computing) begin_search();
 
     begin_plot("   Residual Sum-of-Squares Lack-of-Fit Plot...", -10, -10, 1010, 510);
 
@@ -30,12 +45,7 @@ void plot_lack_of_fit(int16_t grid, int16_t compute) {
     const int16_t top = lof_height(st.max_lof);
     gr_line(-10, top, 1010, top, 2);
 
-    if (computing) {
-        // Unlike the search, this path does not let the first weight raise max_lof.
-        st.best_weight = 0.0;
-        st.lof[0] = lack_of_fit(0.0, st.start_value);
-        st.best_lof = st.lof[0];
-    }
+    if (computing) search_for_plot(grid);
     st.plot_y = lof_height(st.lof[0]);
     st.plot_x = 0;
     gr_moveto(0, st.plot_y);
@@ -43,15 +53,6 @@ void plot_lack_of_fit(int16_t grid, int16_t compute) {
     int16_t step = 1;
     for (int16_t j = 1; j < weight_count; j = static_cast<int16_t>(j + step)) {
         if (j == 10 && grid == 5) step = 5;
-        if (computing) {
-            const double w = j * 0.01;
-            st.lof[j] = lack_of_fit(w, st.start_value);
-            if (st.lof[j] > st.max_lof) st.max_lof = st.lof[j];
-            if (st.lof[j] <= st.best_lof) {
-                st.best_lof = st.lof[j];
-                st.best_weight = w;
-            }
-        }
         st.plot_y = lof_height(st.lof[j]);
         st.plot_x = static_cast<int16_t>(10 * j);  // weight index j sits at x = 10j on both grids
         gr_lineto(st.plot_x, st.plot_y, 3);
@@ -61,8 +62,6 @@ void plot_lack_of_fit(int16_t grid, int16_t compute) {
     gr_dashed_line(-10, least, 1010, least, 2);
     st.plot_x = world_value(st.best_weight * 1000.0);
     gr_dashed_line(st.plot_x, -10, st.plot_x, 510, 2);
-
-    if (computing && st.best_weight < 1.0) lack_of_fit(st.best_weight, st.start_value);
 
     end_of_plot();
 }
