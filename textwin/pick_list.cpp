@@ -25,6 +25,10 @@ constexpr int16_t code_pgdn = -81;
 constexpr int16_t code_home = -71;
 constexpr int16_t code_end = -79;
 
+// How the list upper-cases a letter, for its items and for the key typed alike: every code above
+// 'Z' moves down by 20h (so '{' becomes '[' as well).
+int16_t list_letter(int16_t c) { return c > 0x5A ? static_cast<int16_t>(c - 0x20) : c; }
+
 // The first character that is not a blank, upper-cased the way the list compares keys.
 uint8_t key_character(const char* text) {
     if (*text == '\0') return 0;
@@ -32,7 +36,7 @@ uint8_t key_character(const char* text) {
     while (*p == ' ') ++p;
     if (*p == '\0') return ' ';
     const auto c = static_cast<uint8_t>(*p);
-    return c > 0x5A ? static_cast<uint8_t>(c - 0x20) : c;
+    return static_cast<uint8_t>(list_letter(c));
 }
 
 // The next key, extended keys as minus their scan code. Waiting in kbd_get_key when the poll finds
@@ -227,7 +231,7 @@ int16_t pick_list(int16_t top, int16_t left, const char* const* items, int16_t c
             result = p.sel;
             open = false;
         } else if (distinct == 1) {
-            const int16_t wanted = key > 0x5A ? static_cast<int16_t>(key - 0x20) : key;
+            const int16_t wanted = list_letter(key);
             int16_t match = -1;
             for (int16_t i = 0; i < count && match < 0; ++i) {
                 if (keys[i] == wanted) match = i;
