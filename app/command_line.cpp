@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/option_parser.h"
 #include "frontends/terminal/graphics_probe.h"
 #include "frontends/terminal/terminal_options.h"
 #include "host/setting_switch.h"
@@ -21,11 +22,6 @@ namespace tambrix {
 namespace {
 
 enum class Effect { help, version, window, terminal, directory, variable };
-enum class Takes {
-    nothing,
-    value,   // --name=VALUE or --name VALUE (-C DIR or -CDIR)
-    switch_  // --name or --name=WHEN
-};
 
 // Turns an option's value into its variable's setting, or says why it cannot.
 using Check = bool (*)(std::string_view value, std::string& setting, std::string& why);
@@ -120,20 +116,6 @@ constexpr Option options[] = {
 };
 // clang-format on
 
-const Option* find_long(std::string_view name) {
-    for (const Option& o : options) {
-        if (name == o.name) return &o;
-    }
-    return nullptr;
-}
-
-const Option* find_letter(char letter) {
-    for (const Option& o : options) {
-        if (o.letter != 0 && o.letter == letter) return &o;
-    }
-    return nullptr;
-}
-
 // "-C, --directory=DIR" and the like: the usage's left column.
 std::string synopsis(const Option& o) {
     std::string s = o.letter ? std::string("-") + o.letter + ", " : "    ";
@@ -163,42 +145,12 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         }
         if (arg.size() < 2 || arg[0] != '-') break;  // the command
 
-        const Option* option = nullptr;
-        std::optional<std::string> value;
-        std::string shown;  // the option as the person wrote it, without a value
-        if (arg[1] == '-') {
-            const std::size_t eq = arg.find('=');
-            const std::string name = arg.substr(2, eq == std::string::npos ? eq : eq - 2);
-            if (eq != std::string::npos) value = arg.substr(eq + 1);
-            option = find_long(name);
-            shown = "--" + name;
-            if (option == nullptr) return failed(line, "unknown option '" + shown + "'");
-        } else {
-            option = find_letter(arg[1]);
-            if (option == nullptr || (option->takes != Takes::value && arg.size() > 2)) {
-                return failed(line, "unknown option '" + arg + "'");
-            }
-            shown = arg.substr(0, 2);
-            if (arg.size() > 2) value = arg.substr(2);
-        }
-
-        switch (option->takes) {
-            case Takes::nothing:
-                if (value) return failed(line, "option '" + shown + "' takes no value");
-                break;
-            case Takes::value:
-                if (!value) {
-                    if (i + 1 == args.size()) {
-                        return failed(line, "option '" + shown + "' needs a value: " + shown +
-                                                (shown[1] == '-' ? "=" : " ") + option->value_name);
-                    }
-                    value = args[++i];
-                }
-                break;
-            case Takes::switch_:
-                if (!value) value = "yes";
-                break;
-        }
+        ReadOption<Option> read;
+        std::string why;
+        if (!read_option(options, args, i, read, why)) return failed(line, why);
+        const Option* option = read.row;
+        const std::string& shown = read.shown;
+        const std::optional<std::string>& value = read.value;
 
         switch (option->effect) {
             case Effect::help: line.action = CommandLine::Action::help; return line;
@@ -210,7 +162,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                 line.directory = *value;
                 break;
             case Effect::variable: {
-                std::string setting, why;
+                std::string setting;
                 if (!option->check(*value, setting, why)) return failed(line, shown + ": " + why);
                 line.environment.emplace_back(option->variable, setting);
                 break;

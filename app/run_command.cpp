@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "app/command_line.h"
+#include "app/option_parser.h"
 #include "app/scripted_run.h"
 #include "dialogue/run_driver.h"
 #include "dialogue/simulation.h"
@@ -31,32 +32,34 @@ constexpr std::size_t history_most_bytes = 16u << 20;
 enum class Field { history, startup, seed, permutations, results, pictures, quiet, force, help };
 
 struct RunOption {
+    static constexpr char letter = 0;  // long forms only
     const char* name;
     Field field;
-    const char* value_name;  // null: a switch
+    Takes takes;
+    const char* value_name;  // null: a flag
     bool needed;
     const char* help;
 };
 
 // clang-format off
 constexpr RunOption run_options[] = {
-    {"history",      Field::history,      "SERIES.hst", true,
+    {"history",      Field::history,      Takes::value,   "SERIES.hst", true,
      "the series: a history file, read as a batch run\nreads it"},
-    {"startup",      Field::startup,      "K",          true,
+    {"startup",      Field::startup,      Takes::value,   "K",          true,
      "start-up observations, 0 to 9999 (cut to n/2)"},
-    {"seed",         Field::seed,         "S",          true,
+    {"seed",         Field::seed,         Takes::value,   "S",          true,
      "the simulation's seed, 0 to 999999 (its low 16\nbits are kept; 0 takes the clock)"},
-    {"permutations", Field::permutations, "N",          true,
+    {"permutations", Field::permutations, Takes::value,   "N",          true,
      "permutations to run, 1 to 32766"},
-    {"results",      Field::results,      "OUT.sav",    true,
+    {"results",      Field::results,      Takes::value,   "OUT.sav",    true,
      "the results file to write"},
-    {"pictures",     Field::pictures,     "DIR",        false,
+    {"pictures",     Field::pictures,     Takes::value,   "DIR",        false,
      "also write the plots as lof.png, data.png and\nhistogram.png into DIR"},
-    {"quiet",        Field::quiet,        nullptr,      false,
+    {"quiet",        Field::quiet,        Takes::nothing, nullptr,      false,
      "print nothing on standard output"},
-    {"force",        Field::force,        nullptr,      false,
+    {"force",        Field::force,        Takes::nothing, nullptr,      false,
      "replace files that exist"},
-    {"help",         Field::help,         nullptr,      false,
+    {"help",         Field::help,         Takes::nothing, nullptr,      false,
      "show this help and exit"},
 };
 // clang-format on
@@ -71,13 +74,6 @@ struct RunRequest {
     std::optional<std::string>& operator[](Field f) { return values[static_cast<int>(f)]; }
 };
 
-const RunOption* find_option(std::string_view name) {
-    for (const RunOption& o : run_options) {
-        if (name == o.name) return &o;
-    }
-    return nullptr;
-}
-
 // Reads the arguments into `request`; false, with `why`, when they cannot be a run.
 bool parse_run_arguments(const std::vector<std::string>& args, RunRequest& request,
                          std::string& why) {
@@ -87,37 +83,23 @@ bool parse_run_arguments(const std::vector<std::string>& args, RunRequest& reque
             why = "unexpected argument " + in_quotes(arg);
             return false;
         }
-        const std::size_t eq = arg.find('=');
-        const std::string name = arg.substr(2, eq == std::string::npos ? eq : eq - 2);
-        const RunOption* option = find_option(name);
-        if (option == nullptr) {
-            why = "unknown option " + in_quotes("--" + name);
-            return false;
-        }
-        if (option->field == Field::help) {
-            request.help = true;
-            return true;
-        }
-        std::optional<std::string>& value = request[option->field];
-        if (value) {
-            why = "option " + in_quotes("--" + name) + " is given twice";
-            return false;
-        }
-        if (option->value_name == nullptr) {
-            if (eq != std::string::npos) {
-                why = "option " + in_quotes("--" + name) + " takes no value";
+        // --help, with or without a value, and an option given twice end the reading before
+        // the option's value is looked at.
+        const std::string name = arg.substr(2, arg.find('=') - 2);
+        for (const RunOption& o : run_options) {
+            if (name != o.name) continue;
+            if (o.field == Field::help) {
+                request.help = true;
+                return true;
+            }
+            if (request[o.field]) {
+                why = "option " + in_quotes("--" + name) + " is given twice";
                 return false;
             }
-            value = "";
-        } else if (eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            why = "option " + in_quotes("--" + name) + " needs a value: --" + name + "=" +
-                  option->value_name;
-            return false;
         }
+        ReadOption<RunOption> read;
+        if (!read_option(run_options, args, i, read, why)) return false;
+        request[read.row->field] = read.value ? *read.value : "";
     }
     for (const RunOption& o : run_options) {
         if (o.needed && !request[o.field]) {
