@@ -11,6 +11,7 @@
 #include "plots/histogram_plot.h"
 #include "plots/lof_plot.h"
 #include "plots/plot_pause.h"
+#include "plots/plots_reset.h"
 #include "stats/ewma_fit.h"
 #include "stats/series_store.h"
 #include "tests/support/machine_reset.h"

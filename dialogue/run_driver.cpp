@@ -29,6 +29,10 @@ void (*run_exit)(int exit_code) = nullptr;
 void run_state_reset() {
     run_state = RunState{};
     run_exit = nullptr;
+}
+
+void dialogue_reset() {
+    run_state_reset();
     set_answer_source(nullptr);
 }
 

@@ -61,8 +61,11 @@ struct RunState {
 };
 
 extern RunState run_state;
-// Program start: the run's record, run_exit and the keyboard as the source of answers.
+// Program start: the run's record and run_exit.
 void run_state_reset();
+// The dialogue's records at program start: the run's record, run_exit, the keyboard as the
+// source of answers.
+void dialogue_reset();
 
 // Told of an early end before the run returns: null, or a test's hook that unwinds at once.
 extern void (*run_exit)(int exit_code);

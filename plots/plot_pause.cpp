@@ -19,7 +19,7 @@ constexpr int16_t scan_f7 = 0x41, scan_f8 = 0x42, scan_f9 = 0x43, scan_f10 = 0x4
 
 }  // namespace
 
-void plots_reset() {
+void plot_pause_reset() {
     last_scan = 0;
     plot_pause_key = kbd_read_key;
 }

@@ -11,7 +11,7 @@ extern int16_t last_scan;
 // Where the pause's key comes from: the keyboard, unless whoever runs the plots answers it.
 extern uint16_t (*plot_pause_key)();
 
-void plots_reset();  // program start: last_scan 0, the key from the keyboard
+void plot_pause_reset();  // program start: last_scan 0, the key from the keyboard
 
 // Waits for a key with the plot on the screen, its scan code into last_scan. By scan code
 // alone (so with or without Shift, Ctrl or Alt): L or F10 print on a page printer, G or F9 on an

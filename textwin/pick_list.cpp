@@ -9,10 +9,6 @@
 
 namespace tambrix {
 
-int16_t pick_depth = 0;
-
-void pick_list_reset() { pick_depth = 0; }
-
 namespace {
 
 constexpr int16_t code_enter = 13;

@@ -6,9 +6,9 @@
 
 namespace tambrix {
 
-// Open pick lists; the cursor is made visible again only when the outermost one closes.
-extern int16_t pick_depth;
-void pick_list_reset();  // program start: no list open
+// Open pick lists (a field of textwin_state); the cursor is made visible again only when the
+// outermost one closes.
+extern int16_t& pick_depth;
 
 // Shows items[0 .. count-1], `visible` rows at a time (1 <= visible <= count), in fg on bg, the
 // bar in the colours swapped. border: 0 none, -1 single lines, -2 double lines, else that

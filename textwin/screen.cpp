@@ -13,18 +13,6 @@
 
 namespace tambrix {
 
-int16_t last_row = 24;
-int16_t last_col = 79;
-int16_t bright_background = 0;
-int alloc_failures_after = -1;
-
-void screen_reset() {
-    last_row = 24;
-    last_col = 79;
-    bright_background = 0;
-    alloc_failures_after = -1;
-}
-
 void* tw_alloc(std::size_t bytes) {
     if (alloc_failures_after == 0) return nullptr;
     if (alloc_failures_after > 0) --alloc_failures_after;

@@ -8,16 +8,16 @@
 
 namespace tambrix {
 
-// Fixed settings.
-extern int16_t last_row;           // 24
-extern int16_t last_col;           // 79
-extern int16_t bright_background;  // 0: backgrounds 0-7, bit 7 blinks
+// Fixed settings (fields of textwin_state).
+extern int16_t& last_row;           // 24
+extern int16_t& last_col;           // 79
+extern int16_t& bright_background;  // 0: backgrounds 0-7, bit 7 blinks
 
 // Zero-filled allocation shared by the window library, with a seam for tests: after
 // `alloc_failures_after` more successful allocations every further one fails (-1: never).
 void* tw_alloc(std::size_t bytes);
 void tw_free(void* p);
-extern int alloc_failures_after;
+extern int& alloc_failures_after;
 
 // Attribute composition for the cell writers: background kept to 0-7 unless bright_background,
 // a foreground of 16 or more blinks.
@@ -57,8 +57,5 @@ int16_t scr_swap_rect(int16_t top, int16_t left, int16_t bottom, int16_t right, 
 void scr_get_cells(int16_t count, int32_t offset, uint8_t* buffer);
 void scr_put_cells(int16_t count, int32_t offset, const uint8_t* buffer);
 int16_t scr_is_mono();
-
-// Program-start state of the settings above (for tests).
-void screen_reset();
 
 }  // namespace tambrix

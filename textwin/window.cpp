@@ -9,11 +9,6 @@
 
 namespace tambrix {
 
-WindowRecord* top_window = nullptr;
-int16_t hook_state = 0;
-int16_t shadow_style = 0, shadow_fg = 0, shadow_bg = 0, shadow_char = 0;
-int16_t word_wrap = 0;
-
 namespace {
 
 int16_t no_shadow_create(ShadowContext*) { return 0; }
@@ -153,8 +148,6 @@ void unlink(WindowRecord* w) {
 }
 
 }  // namespace
-
-ShadowHooks shadow_hooks = {nullptr, nullptr, nullptr};
 
 WindowRecord* win_open(int16_t top, int16_t left, int16_t rows, int16_t cols, int16_t fg,
                        int16_t bg, int16_t border_style, int16_t border_fg, int16_t border_bg,
@@ -438,7 +431,7 @@ void box_draw(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t 
     draw_frame(top, left, bottom, right, fg, bg, f, edge);
 }
 
-void window_stack_reset() {
+void win_free_all() {
     while (top_window != nullptr) {
         WindowRecord* w = top_window;
         top_window = w->below;
@@ -449,10 +442,6 @@ void window_stack_reset() {
         tw_free(w->save_buffer);
         tw_free(w);
     }
-    shadow_hooks = {nullptr, nullptr, nullptr};
-    hook_state = 0;
-    shadow_style = shadow_fg = shadow_bg = shadow_char = 0;
-    word_wrap = 0;
 }
 
 }  // namespace tambrix

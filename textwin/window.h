@@ -30,11 +30,12 @@ struct ShadowHooks {
     void (*destroy)(ShadowContext* context);
 };
 
-extern WindowRecord* top_window;
-extern ShadowHooks shadow_hooks;
-extern int16_t hook_state;  // 0 before win_init, 1 no-op hooks, 2 shadow hooks installed
-extern int16_t shadow_style, shadow_fg, shadow_bg, shadow_char;
-extern int16_t word_wrap;
+// Fields of textwin_state (textwin/textwin_state.h).
+extern WindowRecord*& top_window;
+extern ShadowHooks& shadow_hooks;
+extern int16_t& hook_state;  // 0 before win_init, 1 no-op hooks, 2 shadow hooks installed
+extern int16_t &shadow_style, &shadow_fg, &shadow_bg, &shadow_char;
+extern int16_t& word_wrap;
 
 WindowRecord* win_open(int16_t top, int16_t left, int16_t rows, int16_t cols, int16_t fg,
                        int16_t bg, int16_t border_style, int16_t border_fg, int16_t border_bg,
@@ -63,7 +64,7 @@ void frame_draw(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_
 void box_draw(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t fg, int16_t bg,
               int16_t style);
 
-// Program-start state: frees every window still open, empties the stack, clears the settings.
-void window_stack_reset();
+// Frees every window still open and empties the stack (textwin_reset clears the rest).
+void win_free_all();
 
 }  // namespace tambrix

@@ -11,6 +11,7 @@
 #include "tests/support/fresh_program.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_dir.h"
+#include "textwin/screen.h"
 
 namespace tambrix {
 namespace {

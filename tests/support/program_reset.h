@@ -9,35 +9,23 @@
 #include "pc/pc.h"
 #include "plots/plot_hold.h"
 #include "plots/plot_pause.h"
+#include "plots/plots_reset.h"
 #include "stats/ewma_fit.h"
 #include "stats/permutation.h"
 #include "stats/series_store.h"
+#include "stats/stats_reset.h"
 #include "tests/support/machine_reset.h"
-#include "textwin/pick_list.h"
-#include "textwin/screen.h"
-#include "textwin/window.h"
+#include "textwin/textwin_state.h"
 
 namespace tambrix {
 
-// The records of each layer, in the order they are reset.
-inline void reset_dialogue() { run_state_reset(); }
-inline void reset_plots() {
-    plots_reset();
-    plot_hold_reset();
-}
+// Each layer's reset, declared in the layer, in the order they are called.
+inline void reset_dialogue() { dialogue_reset(); }
+inline void reset_plots() { plots_reset(); }
 inline void reset_hardcopy() { hardcopy_reset(); }
 inline void reset_graphics() { graphics_state_reset(); }
-inline void reset_textwin() {
-    pick_list_reset();
-    window_stack_reset();  // frees every window still open
-    screen_reset();        // settings and the allocation seam
-}
-inline void reset_stats() {
-    series_store_reset();
-    ran1_reset();
-    fit_progress_hooks_reset();
-    fit_kernel_reset();
-}
+inline void reset_textwin() { textwin_reset(); }
+inline void reset_stats() { stats_reset(); }
 
 // Everything, as at program start.
 inline void reset_program() {

@@ -7,6 +7,7 @@
 #include "tests/support/fresh_program.h"
 #include "tests/support/screen_text.h"
 #include "textwin/screen.h"
+#include "textwin/textwin_state.h"
 
 namespace tambrix {
 namespace {
@@ -402,7 +403,7 @@ TEST_F(WindowTest, CloseAndRaiseRefuseWhatIsNotInTheStack) {
 }
 
 TEST_F(WindowTest, ShadowHooksMoveFromNoOpToShadowsOnce) {
-    window_stack_reset();
+    textwin_reset();
     EXPECT_EQ(hook_state, 0);
     win_init();
     EXPECT_EQ(hook_state, 1);
