@@ -384,9 +384,9 @@ void WindowFrontend::draw(const PcState& state, const FrameKey& key, uint64_t t)
     const bool text = state.video.mode != video_mode_vga;
     const int source_w = text ? text_frame_width : raster_width;
     const int source_h = text ? text_frame_height : raster_height;
-    const FrameLayout layout = text
-                                   ? fit_frame(surface->w, surface->h, text_shown_w, text_shown_h)
-                                   : fit_frame(surface->w, surface->h, raster_width, raster_height);
+    // Both screens in one rectangle, as a monitor shows them, so nothing jumps at a switch: the
+    // text screen's, which keeps its dots whole across; the plots are spread over it.
+    const FrameLayout layout = fit_frame(surface->w, surface->h, text_shown_w, text_shown_h);
     bool whole = surface_stale_ || !drawn_;
     if (frame_ == nullptr || !(layout == layout_) || source_w != source_w_ ||
         source_h != source_h_) {
