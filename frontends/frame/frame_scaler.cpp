@@ -58,13 +58,13 @@ std::vector<Span> spans_of(int source, int out) {
     return spans;
 }
 
+// Red and blue in one multiply, green in another: each lane's sum stays below 2^16.
 uint32_t blend(uint32_t a, uint32_t b, int weight_b) {
     const uint32_t wb = static_cast<uint32_t>(weight_b), wa = 256 - wb;
-    uint32_t c = 0xFF000000u;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        c |= ((((a >> shift) & 0xFF) * wa + ((b >> shift) & 0xFF) * wb + 128) >> 8) << shift;
-    }
-    return c;
+    const uint32_t rb =
+        (((a & 0xFF00FFu) * wa + (b & 0xFF00FFu) * wb + 0x800080u) >> 8) & 0xFF00FFu;
+    const uint32_t g = (((a & 0x00FF00u) * wa + (b & 0x00FF00u) * wb + 0x008000u) >> 8) & 0x00FF00u;
+    return 0xFF000000u | rb | g;
 }
 
 }  // namespace
@@ -80,16 +80,15 @@ void FrameScaler::resize(int source_w, int source_h, int out_w, int out_h) {
     have_last_ = false;
     rows_ = spans_of<RowSource>(source_h, out_h);
     columns_ = across_ == 0 ? spans_of<RowSource>(source_w, out_w) : std::vector<RowSource>{};
-    line_a_.assign(across_ == 0 ? out_w : 0, 0);
-    line_b_.assign(across_ == 0 ? out_w : 0, 0);
+    spread_.assign(across_ == 0 ? static_cast<std::size_t>(source_h) * out_w : 0, 0);
 }
 
 void FrameScaler::draw_line(const uint8_t* line, uint32_t* out) {
+    // Each column's blend table, made ready by update; weight 0 is the dot's own colour.
     for (int x = 0; x < out_w_; ++x) {
         const RowSource& c = columns_[x];
-        out[x] = c.weight_b == 0
-                     ? colours_[line[c.a] & 15]
-                     : pair_colours(c.weight_b)[(line[c.a] & 15) << 4 | (line[c.a + 1] & 15)];
+        const std::array<uint32_t, 256>& pair = pairs_[c.weight_b];
+        out[x] = pair[(line[c.a] & 15) << 4 | (line[c.a + (c.weight_b != 0)] & 15)];
     }
 }
 
@@ -103,15 +102,15 @@ void FrameScaler::draw_row(int y, const IndexedImage& source) {
         return;
     }
     if (across_ == 0) {
-        // Dots that straddle two pixels across blend too; a row that straddles two lines
-        // blends the two lines so drawn.
+        // Dots that straddle two pixels across blend too (update spreads each changed line
+        // once); a row that straddles two lines blends the two lines so spread.
+        const uint32_t* line = spread_.data() + static_cast<std::size_t>(r.a) * out_w_;
         if (r.weight_b == 0) {
-            draw_line(a, out);
+            std::memcpy(out, line, static_cast<std::size_t>(out_w_) * 4);
             return;
         }
-        draw_line(a, line_a_.data());
-        draw_line(a + source_w_, line_b_.data());
-        for (int x = 0; x < out_w_; ++x) out[x] = blend(line_a_[x], line_b_[x], r.weight_b);
+        const uint32_t* next = line + out_w_;
+        for (int x = 0; x < out_w_; ++x) out[x] = blend(line[x], next[x], r.weight_b);
         return;
     }
     if (r.weight_b == 0) {
@@ -155,12 +154,23 @@ RowBand FrameScaler::update(const IndexedImage& source, const Palette& palette) 
         for (int i = 0; i < 16; ++i) colours_[i] = pixel_of(palette[i]);
         pairs_ready_.fill(false);
         last_palette_ = palette;
+        if (across_ == 0) {
+            pair_colours(0);
+            for (const RowSource& c : columns_) pair_colours(c.weight_b);
+        }
     }
     std::vector<bool> dirty(source_h_, all);
     if (!all) {
         for (int line = 0; line < source_h_; ++line) {
             const std::size_t at = static_cast<std::size_t>(line) * source_w_;
             dirty[line] = std::memcmp(&last_[at], &source.pixels[at], source_w_) != 0;
+        }
+    }
+    if (across_ == 0) {
+        for (int line = 0; line < source_h_; ++line) {
+            if (!dirty[line]) continue;
+            draw_line(source.pixels.data() + static_cast<std::size_t>(line) * source_w_,
+                      spread_.data() + static_cast<std::size_t>(line) * out_w_);
         }
     }
     RowBand band{out_h_, -1};

@@ -55,7 +55,7 @@ private:
         int weight_b = 0;  // 0-256: the share of line a + 1
     };
     void draw_row(int y, const IndexedImage& source);
-    // One source line spread across the output's width (no whole multiple across).
+    // One source line spread across the output's width (no whole multiple across) into out.
     void draw_line(const uint8_t* line, uint32_t* out);
     // Every pair of colours (index 16 a + b) blended at a weight, made when first needed.
     const std::array<uint32_t, 256>& pair_colours(int weight_b);
@@ -63,8 +63,8 @@ private:
     int source_w_ = 0, source_h_ = 0, out_w_ = 0, out_h_ = 0;
     int across_ = 1;  // pixels per dot; 0 when it is no whole number
     std::vector<RowSource> rows_;
-    std::vector<RowSource> columns_;         // when across_ is 0
-    std::vector<uint32_t> line_a_, line_b_;  // the two lines a blended row mixes
+    std::vector<RowSource> columns_;  // when across_ is 0
+    std::vector<uint32_t> spread_;    // when across_ is 0: each source line spread across
     std::vector<uint32_t> out_;
     std::array<uint32_t, 16> colours_{};
     std::array<std::array<uint32_t, 256>, 257> pairs_{};
