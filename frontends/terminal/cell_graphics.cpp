@@ -61,21 +61,34 @@ struct LongLine {
 
 std::vector<LongLine> long_lines(const IndexedImage& image) {
     std::vector<LongLine> lines;
-    auto scan = [&](bool across, int count, int length) {
-        for (int at = 0; at < count; ++at) {
-            int from = 0;
-            for (int i = 1; i <= length; ++i) {
-                auto pixel = [&](int k) { return across ? image.at(k, at) : image.at(at, k); };
-                if (i < length && pixel(i) == pixel(from)) continue;
-                if (pixel(from) != 0 && (i - from) * 4 >= length * 3) {
-                    lines.push_back({across, at, from, i - 1, pixel(from)});
-                }
-                from = i;
-            }
+    const int w = image.width, h = image.height;
+    auto keep = [&](bool across, int at, int from, int to, uint8_t colour, int length) {
+        if (colour != 0 && (to - from + 1) * 4 >= length * 3) {
+            lines.push_back({across, at, from, to, colour});
         }
     };
-    scan(true, image.height, image.width);
-    scan(false, image.width, image.height);
+    // Row by row, with each column's open run carried down, so the image is read in order.
+    std::vector<int> column_from(static_cast<std::size_t>(w), 0);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = &image.pixels[static_cast<std::size_t>(y) * w];
+        const uint8_t* above = y > 0 ? row - w : nullptr;
+        int from = 0;
+        for (int x = 0; x < w; ++x) {
+            if (x > 0 && row[x] != row[from]) {
+                keep(true, y, from, x - 1, row[from], w);
+                from = x;
+            }
+            if (above != nullptr && row[x] != above[x]) {
+                keep(false, x, column_from[x], y - 1, above[x], h);
+                column_from[x] = y;
+            }
+        }
+        keep(true, y, from, w - 1, row[from], w);
+    }
+    if (h > 0) {
+        const uint8_t* last = &image.pixels[static_cast<std::size_t>(h - 1) * w];
+        for (int x = 0; x < w; ++x) keep(false, x, column_from[x], h - 1, last[x], h);
+    }
     // The longest last, so that where two share sub-pixels the frame wins over a bar's side.
     std::stable_sort(lines.begin(), lines.end(), [](const LongLine& a, const LongLine& b) {
         return a.to - a.from < b.to - b.from;
