@@ -71,6 +71,19 @@ BENCHMARK_F(PlotScreen, SixelFrameDownscaled)(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(out.size());
 }
 
+// Upscaled for a 120 x 40 xterm of 10 x 20 cells (1040 x 780 above the bottom row), scaling
+// included.
+BENCHMARK_F(PlotScreen, SixelFrameUpscaled)(benchmark::State& state) {
+    std::string out;
+    for (auto _ : state) {
+        out.clear();
+        sixel_encode(scale_image(raster_image(pc), 1040, 780), raster_palette(pc.video.palette0),
+                     out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["bytes"] = static_cast<double>(out.size());
+}
+
 BENCHMARK_F(PlotScreen, KittyFrame)(benchmark::State& state) {
     std::string out;
     for (auto _ : state) {

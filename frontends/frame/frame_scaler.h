@@ -1,9 +1,9 @@
 #pragma once
-// Colour-index frames to the window's pixels. Across, each dot becomes a whole number of pixels.
-// Down, a frame whose lines fit the output a whole number of times is repeated the same way; the
-// text screen's 400 lines, shown at 4:3, are spread over their rows with each output row that
-// straddles two lines blending them by how much of each it covers. Only the rows whose source
-// lines changed since the last frame are redrawn.
+// Colour-index frames to the window's pixels. A frame that fits the output a whole number of
+// times across or down is repeated that way; otherwise its dots or lines are spread over the
+// output (the text screen's 400 lines at 4:3, the graphics screen's 640 x 480 in the text screen's
+// rectangle), each output pixel that straddles two of them blending them by how much of each it
+// covers. Only the rows whose source lines changed since the last frame are redrawn.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -36,8 +36,8 @@ uint32_t pixel_of(Rgb rgb);
 
 class FrameScaler {
 public:
-    // Sets the source and output sizes. Pre: out_w is a whole multiple of source_w, and
-    // out_h >= source_h. The next update redraws everything.
+    // Sets the source and output sizes. Pre: out_w >= source_w and out_h >= source_h. The next
+    // update redraws everything.
     void resize(int source_w, int source_h, int out_w, int out_h);
     void invalidate() { have_last_ = false; }
     // Redraws the rows that depend on source lines that differ from the last frame.
@@ -49,17 +49,22 @@ public:
     int height() const { return out_h_; }
 
 private:
-    // Output row: source line `a` alone (weight_b 0), or blended with the line below it.
+    // Output row (or column): source line `a` alone (weight_b 0), or blended with the next.
     struct RowSource {
         int a = 0;
         int weight_b = 0;  // 0-256: the share of line a + 1
     };
     void draw_row(int y, const IndexedImage& source);
+    // One source line spread across the output's width (no whole multiple across) into out.
+    void draw_line(const uint8_t* line, uint32_t* out);
     // Every pair of colours (index 16 a + b) blended at a weight, made when first needed.
     const std::array<uint32_t, 256>& pair_colours(int weight_b);
 
-    int source_w_ = 0, source_h_ = 0, out_w_ = 0, out_h_ = 0, across_ = 1;
+    int source_w_ = 0, source_h_ = 0, out_w_ = 0, out_h_ = 0;
+    int across_ = 1;  // pixels per dot; 0 when it is no whole number
     std::vector<RowSource> rows_;
+    std::vector<RowSource> columns_;  // when across_ is 0
+    std::vector<uint32_t> spread_;    // when across_ is 0: each source line spread across
     std::vector<uint32_t> out_;
     std::array<uint32_t, 16> colours_{};
     std::array<std::array<uint32_t, 256>, 257> pairs_{};

@@ -51,6 +51,51 @@ char32_t glyph_for(CellShape shape, unsigned mask) {
     return U' ';
 }
 
+// A straight run of one colour across most of the picture: a plot's frame, an axis, a marker.
+struct LongLine {
+    bool across = false;   // horizontal
+    int at = 0;            // its row (across) or column
+    int from = 0, to = 0;  // its first and last pixel along it
+    uint8_t colour = 0;
+};
+
+std::vector<LongLine> long_lines(const IndexedImage& image) {
+    std::vector<LongLine> lines;
+    const int w = image.width, h = image.height;
+    auto keep = [&](bool across, int at, int from, int to, uint8_t colour, int length) {
+        if (colour != 0 && (to - from + 1) * 4 >= length * 3) {
+            lines.push_back({across, at, from, to, colour});
+        }
+    };
+    // Row by row, with each column's open run carried down, so the image is read in order.
+    std::vector<int> column_from(static_cast<std::size_t>(w), 0);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = &image.pixels[static_cast<std::size_t>(y) * w];
+        const uint8_t* above = y > 0 ? row - w : nullptr;
+        int from = 0;
+        for (int x = 0; x < w; ++x) {
+            if (x > 0 && row[x] != row[from]) {
+                keep(true, y, from, x - 1, row[from], w);
+                from = x;
+            }
+            if (above != nullptr && row[x] != above[x]) {
+                keep(false, x, column_from[x], y - 1, above[x], h);
+                column_from[x] = y;
+            }
+        }
+        keep(true, y, from, w - 1, row[from], w);
+    }
+    if (h > 0) {
+        const uint8_t* last = &image.pixels[static_cast<std::size_t>(h - 1) * w];
+        for (int x = 0; x < w; ++x) keep(false, x, column_from[x], h - 1, last[x], h);
+    }
+    // The longest last, so that where two share sub-pixels the frame wins over a bar's side.
+    std::stable_sort(lines.begin(), lines.end(), [](const LongLine& a, const LongLine& b) {
+        return a.to - a.from < b.to - b.from;
+    });
+    return lines;
+}
+
 }  // namespace
 
 CellShapeSize cell_shape_size(CellShape shape) {
@@ -75,9 +120,33 @@ CellArea cell_area(int cols, int rows, PixelSize cell_px) {
 }
 
 std::vector<GraphicCell> graphic_cells(const IndexedImage& image, const CellOptions& options,
-                                       int cols, int rows, const std::array<uint8_t, 16>& shown) {
+                                       int cols, int rows, const std::array<uint8_t, 16>& shown,
+                                       const std::vector<bool>& rows_with_text) {
     const CellShapeSize size = cell_shape_size(options.shape);
-    const IndexedImage sub = scale_image(image, cols * size.across, rows * size.down);
+    IndexedImage sub = scale_image(image, cols * size.across, rows * size.down);
+    // A block's commonest colour loses a frame's edge to the bar beside it; long lines are drawn
+    // again over the blocks, each in its own sub-pixels. One whose cells hold drawn text moves to
+    // the top of the next row of cells, so the text does not hide it.
+    for (const LongLine& line : long_lines(image)) {
+        const int along = line.across ? sub.width : sub.height;
+        const int span = line.across ? image.width : image.height;
+        const int first = line.from * along / span, last = line.to * along / span;
+        int at = line.at * (line.across ? sub.height : sub.width) /
+                 (line.across ? image.height : image.width);
+        auto pixel = [&](int k) -> uint8_t& {
+            return line.across ? sub.pixels[static_cast<std::size_t>(at) * sub.width + k]
+                               : sub.pixels[static_cast<std::size_t>(k) * sub.width + at];
+        };
+        if (line.across) {
+            const int row = at / size.down;
+            if (row < static_cast<int>(rows_with_text.size()) && rows_with_text[row] &&
+                row + 1 < rows) {
+                for (int k = first; k <= last; ++k) pixel(k) = 0;  // not in both places
+                at = (row + 1) * size.down;
+            }
+        }
+        for (int k = first; k <= last; ++k) pixel(k) = line.colour;
+    }
     const int per_cell = size.across * size.down;
     const unsigned full = (1u << per_cell) - 1;
     const bool invertible = options.shape != CellShape::braille;
@@ -174,8 +243,9 @@ std::vector<PlacedCharacter> place_drawn_text(const std::vector<ShownCharacter>&
             row = nearest;
         }
         const int n = static_cast<int>(last - first);
-        const double centre_px = text[first].col * 8 + n * 4;
-        int start = static_cast<int>(std::lround(centre_px * area.cols / raster_width - n / 2.0));
+        // By its left edge: lines that began in one column (a label and its value) still do.
+        int start = static_cast<int>(
+            std::lround(static_cast<double>(text[first].col) * 8 * area.cols / raster_width));
         start = std::max(std::min(start, area.cols - n), std::max(last_col + 2, 0));
         for (int k = 0; k < n && start + k < area.cols; ++k) {
             const ShownCharacter& ch = text[first + static_cast<std::size_t>(k)];
@@ -232,8 +302,11 @@ void CellGraphics::render(const IndexedImage& raster, const Palette& palette, in
     } else {
         IndexedImage picture = raster;
         erase_drawn_text(picture, text);
-        cells = graphic_cells(picture, options_, area.cols, area.rows, shown);
-        for (const PlacedCharacter& p : place_drawn_text(text, area)) {
+        const std::vector<PlacedCharacter> placed = place_drawn_text(text, area);
+        std::vector<bool> rows_with_text(area.rows, false);
+        for (const PlacedCharacter& p : placed) rows_with_text[p.row] = true;
+        cells = graphic_cells(picture, options_, area.cols, area.rows, shown, rows_with_text);
+        for (const PlacedCharacter& p : placed) {
             GraphicCell& cell = cells[static_cast<std::size_t>(p.row) * area.cols + p.col];
             // The character on whichever of the cell's colours is not its own.
             uint8_t paper = 0;
@@ -245,8 +318,6 @@ void CellGraphics::render(const IndexedImage& raster, const Palette& palette, in
             cell = {cp437_to_unicode[p.ch], p.colour, paper, true};
         }
     }
-    const int top = (rows - area.rows) / 2;
-    const int left = (cols - area.cols) / 2;
     const bool full = !valid_;
     if (full) {
         // The whole terminal in colour 0 first, so the picture has no frame of another colour.
@@ -261,15 +332,15 @@ void CellGraphics::render(const IndexedImage& raster, const Palette& palette, in
         for (int c = 0; c < area.cols; ++c) {
             const std::size_t i = static_cast<std::size_t>(r) * area.cols + c;
             if (!full && shadow_[i] == cells[i]) continue;
-            if (row_ != top + r || col_ != left + c) append_cup(out, top + r, left + c);
+            if (row_ != r || col_ != c) append_cup(out, r, c);  // from the top left, as text
             set_colours(cells[i], out);
             append_utf8(out, cells[i].glyph);
             shadow_[i] = cells[i];
-            row_ = top + r;
+            row_ = r;
             // At the right margin the cursor is not a place; after a character that a terminal
             // may draw wide, neither is the next cell.
             const bool may_be_wide = cells[i].text && cells[i].glyph >= 0x80;
-            col_ = left + c + 1 < cols && !may_be_wide ? left + c + 1 : -1;
+            col_ = c + 1 < cols && !may_be_wide ? c + 1 : -1;
         }
     }
     valid_ = true;

@@ -51,9 +51,13 @@ CellArea cell_area(int cols, int rows, PixelSize cell_px);
 // The image spread over cols x rows cells. A cell takes its sub-pixels' two commonest colours;
 // a third colour joins whichever of the two is not colour 0, so thin lines stay visible. Where
 // paper cannot be bright, a bright paper is swapped into the ink when the glyph allows it.
-// `shown` is the EGA colour each raster colour appears as, which decides what is bright.
+// `shown` is the EGA colour each raster colour appears as, which decides what is bright. Straight
+// lines across three quarters of the picture (a frame, an axis) keep their own sub-pixels; a
+// horizontal one in a row of cells marked in `rows_with_text` (drawn text goes there) moves to the
+// top of the row below.
 std::vector<GraphicCell> graphic_cells(const IndexedImage& image, const CellOptions& options,
-                                       int cols, int rows, const std::array<uint8_t, 16>& shown);
+                                       int cols, int rows, const std::array<uint8_t, 16>& shown,
+                                       const std::vector<bool>& rows_with_text = {});
 
 // A character of drawn text at its cell of the picture's area.
 struct PlacedCharacter {
@@ -65,8 +69,8 @@ struct PlacedCharacter {
 // Where drawn text shows in an area of cols x rows cells. A line is a run of characters in
 // neighbouring cells of one text row, without the blanks at its ends (blanks inside it stay, so
 // the picture does not show between its words). It goes to the area's row
-// nearest its text row, or the next row down when a line above took that one, centred where its
-// pixels were, and whole: no closer than one cell to the line before it, moved in from the right
+// nearest its text row, or the next row down when a line above took that one, starting where its
+// pixels began, and whole: no closer than one cell to the line before it, moved in from the right
 // edge, and cut only where the area is narrower than the line.
 std::vector<PlacedCharacter> place_drawn_text(const std::vector<ShownCharacter>& text,
                                               CellArea area);
@@ -82,7 +86,7 @@ public:
     // The next render paints the terminal and sends every cell.
     void invalidate() { valid_ = false; }
     // Appends what turns a cols x rows terminal into the raster, in the largest 4:3 block of
-    // cells, centred, the rest in colour 0; the drawn text shows as characters over it.
+    // cells at the top left, the rest in colour 0; the drawn text shows as characters over it.
     void render(const IndexedImage& raster, const Palette& palette, int cols, int rows,
                 PixelSize cell_px, const std::vector<ShownCharacter>& text, std::string& out);
 

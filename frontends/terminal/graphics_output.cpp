@@ -40,15 +40,14 @@ PixelSize GraphicsOutput::bitmap_size_for(const TerminalSize& size) const {
 }
 
 BitmapPlacement GraphicsOutput::bitmap_placement(const TerminalSize& size) const {
-    BitmapPlacement p;
+    BitmapPlacement p;  // at the top left, where the text screen is
     const bool area_known = size.area.width > 0 && size.area.height > 0;
     if (method_ == GraphicsMethod::kitty) {
         const PixelSize cell =
             area_known ? PixelSize{size.area.width / size.cols, size.area.height / size.rows}
                        : PixelSize{};
-        p.cells = cell_area(size.cols, size.rows, cell);
-        p.row = (size.rows - p.cells.rows) / 2;
-        p.col = (size.cols - p.cells.cols) / 2;
+        // Above the bottom row, as a sixel image is: the cursor waits there.
+        p.cells = cell_area(size.cols, std::max(size.rows - 1, 1), cell);
         p.image = {raster_width, raster_height};
         const PixelSize block{p.cells.cols * cell.width, p.cells.rows * cell.height};
         if (area_known && (block.width < raster_width || block.height < raster_height)) {
@@ -57,12 +56,6 @@ BitmapPlacement GraphicsOutput::bitmap_placement(const TerminalSize& size) const
         return p;
     }
     p.image = bitmap_size_for(size);
-    const PixelSize cell =
-        area_known ? PixelSize{size.area.width / size.cols, size.area.height / size.rows}
-                   : assumed_cell;
-    if (cell.width <= 0 || cell.height <= 0) return p;
-    p.col = std::max(0, (size.cols * cell.width - p.image.width) / 2 / cell.width);
-    p.row = std::max(0, ((size.rows - 1) * cell.height - p.image.height) / 2 / cell.height);
     return p;
 }
 
@@ -105,7 +98,7 @@ void GraphicsOutput::frame(const PcState& state, const TerminalSize& size, std::
         out += "m\x1b[2J";
         surround_palette0_ = state.video.palette0;
     }
-    append_cup(out, place.row, place.col);
+    append_cup(out, 0, 0);
     IndexedImage scaled;
     const bool as_is = place.image.width == raster.width && place.image.height == raster.height;
     if (!as_is) scaled = scale_image(raster, place.image.width, place.image.height);

@@ -21,10 +21,9 @@ struct TerminalSize {
     PixelSize area{};  // the text area in pixels; 0 x 0 when nobody said
 };
 
-// Where a bitmap goes: its size, its top-left cell, and for kitty the block of cells it fills.
+// What a bitmap at the top-left cell takes: its size, and for kitty the block of cells it fills.
 struct BitmapPlacement {
     PixelSize image{};
-    int row = 0, col = 0;
     CellArea cells{};  // 0 x 0: shown pixel for pixel (sixel)
     bool operator==(const BitmapPlacement&) const = default;
 };
@@ -50,9 +49,10 @@ public:
 
     // The size the bitmap gets in a pixel area of `rows` rows (unknown area: 8 x 16 cells).
     PixelSize bitmap_size_for(const TerminalSize& size) const;
-    // Sixel: that size, centred in the cells above the bottom row. Kitty: the largest 4:3 block
-    // of cells, centred, which kitty scales the picture to; the picture is sent smaller than the
-    // raster only where the block has fewer pixels, scaled here so one-pixel lines stay.
+    // At the top left, where the text screen is. Sixel: that size. Kitty: the largest 4:3 block
+    // of cells above the bottom row, which kitty scales the picture to; the picture is sent
+    // smaller than the raster only where the block has fewer pixels, scaled here so one-pixel
+    // lines stay.
     BitmapPlacement bitmap_placement(const TerminalSize& size) const;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace tambrix {
@@ -47,20 +48,30 @@ void kitty_encode(const IndexedImage& image, const Palette& palette, CellArea ce
     encoded.reserve((packed_length + 2) / 3 * 4);
     base64_append(packed.data(), packed_length, encoded);
 
-    for (std::size_t at = 0; at < encoded.size(); at += kitty_chunk_bytes) {
-        const bool first = at == 0;
-        const bool more = at + kitty_chunk_bytes < encoded.size();
+    std::string keys =
+        "a=T,f=24,o=z,s=" + std::to_string(image.width) + ",v=" + std::to_string(image.height);
+    if (cells.cols > 0 && cells.rows > 0) {
+        keys += ",c=" + std::to_string(cells.cols) + ",r=" + std::to_string(cells.rows);
+    }
+    keys += ",i=" + std::to_string(kitty_image_id) + ",q=2,C=1";
+    kitty_chunks(keys, encoded, out);
+}
+
+void kitty_chunks(const std::string& keys, const std::string& payload, std::string& out) {
+    // The chunk count is rounded up, so a payload of an exact multiple ends on a full chunk
+    // with m=0 and never on one that promises more.
+    const std::size_t count =
+        std::max<std::size_t>(1, (payload.size() + kitty_chunk_bytes - 1) / kitty_chunk_bytes);
+    for (std::size_t i = 0; i < count; ++i) {
         out += "\x1b_G";
-        if (first) {
-            out += "a=T,f=24,o=z,s=" + std::to_string(image.width) +
-                   ",v=" + std::to_string(image.height);
-            if (cells.cols > 0 && cells.rows > 0) {
-                out += ",c=" + std::to_string(cells.cols) + ",r=" + std::to_string(cells.rows);
-            }
-            out += ",i=" + std::to_string(kitty_image_id) + ",q=2,C=1,";
+        if (i == 0) {
+            out += keys;
+            out += ',';
         }
-        out += more ? "m=1;" : "m=0;";
-        out.append(encoded, at, kitty_chunk_bytes);
+        out += i + 1 < count ? "m=1;" : "m=0;";
+        if (i * kitty_chunk_bytes < payload.size()) {
+            out.append(payload, i * kitty_chunk_bytes, kitty_chunk_bytes);
+        }
         out += "\x1b\\";
     }
 }

@@ -15,6 +15,9 @@ constexpr std::size_t kitty_chunk_bytes = 4096;  // base64 bytes per escape sequ
 // cursor stays where it was). With cells, c= and r= have kitty scale it to that block of cells.
 void kitty_encode(const IndexedImage& image, const Palette& palette, CellArea cells,
                   std::string& out);
+// Appends the payload in APC sequences of at most kitty_chunk_bytes, the first carrying `keys`;
+// each but the last says m=1 (more follows).
+void kitty_chunks(const std::string& keys, const std::string& payload, std::string& out);
 // Deletes the image and its data.
 std::string kitty_delete();
 

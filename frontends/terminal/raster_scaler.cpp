@@ -35,10 +35,10 @@ PixelSize bitmap_size(PixelSize area, int rows, PixelSize limit) {
         height = std::min(height, limit.height);
     }
     const int k = std::min(width / 4, height / 3);
-    if (k * 4 >= raster_width && k * 3 >= raster_height) {
-        const int n = std::min(width / raster_width, height / raster_height);
-        return {raster_width * n, raster_height * n};
-    }
+    // Just above a whole multiple, nearest-neighbour would double a few scattered rows and
+    // columns, making some one-pixel lines two wide: the multiple looks better there.
+    const int n = std::min(width / raster_width, height / raster_height);
+    if (n >= 1 && k * 4 * 16 <= raster_width * n * 17) return {raster_width * n, raster_height * n};
     return {k * 4, k * 3};
 }
 

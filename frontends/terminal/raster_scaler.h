@@ -17,8 +17,8 @@ struct PixelSize {
 
 // The bitmap's size in a pixel area of `rows` text rows: the largest 4:3 size that fits above
 // the bottom row, so the cursor left below the image never scrolls it, and within `limit` (the
-// largest image the terminal takes) when that is known. Above 640 x 480 only whole multiples
-// are used, so every raster pixel keeps the same width.
+// largest image the terminal takes) when that is known. Less than 1/16 above a whole multiple
+// of 640 x 480, the multiple, so that every raster pixel keeps the same size.
 PixelSize bitmap_size(PixelSize area, int rows, PixelSize limit = {});
 
 // Resizes to width x height. Upscaling is nearest neighbour; downscaling gives each block of

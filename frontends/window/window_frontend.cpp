@@ -1,6 +1,7 @@
 #include "frontends/window/window_frontend.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -145,6 +146,37 @@ private:
     uint64_t quiet_since_ms_ = 0;
 };
 
+// Whether a window manager runs on the window's X display (its EWMH mark on the root window).
+// Without one nobody honours a request for the full screen: SDL takes the window to be the
+// display's size while it stays as it was, and draws clipped. Elsewhere: taken to run.
+bool window_manager_runs(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);  // SDL's own copy
+    if (x11 == nullptr) return true;
+    const auto intern = reinterpret_cast<decltype(&XInternAtom)>(dlsym(x11, "XInternAtom"));
+    const auto get =
+        reinterpret_cast<decltype(&XGetWindowProperty)>(dlsym(x11, "XGetWindowProperty"));
+    const auto release = reinterpret_cast<decltype(&XFree)>(dlsym(x11, "XFree"));
+    bool runs = true;
+    if (intern != nullptr && get != nullptr && release != nullptr) {
+        Display* display = info.info.x11.display;
+        const Atom check = intern(display, "_NET_SUPPORTING_WM_CHECK", True);
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, left = 0;
+        unsigned char* data = nullptr;
+        runs = check != 0 &&
+               get(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType, &type,
+                   &format, &items, &left, &data) == Success &&
+               items > 0;
+        if (data != nullptr) release(data);
+    }
+    dlclose(x11);
+    return runs;
+}
+
 class WindowFrontend final : public Frontend {
 public:
     WindowFrontend(SDL_Window* window, TickClock& clock, bool bright_background)
@@ -240,9 +272,32 @@ private:
     }
 
     void toggle_full_screen() {
+        surface_stale_ = true;
+        if (own_full_screen_ || !window_manager_runs(window_)) {
+            toggle_own_full_screen();
+            return;
+        }
         const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        surface_stale_ = true;
+    }
+
+    // With no window manager the window itself is moved over the display and back.
+    void toggle_own_full_screen() {
+        if (own_full_screen_) {
+            SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+            SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+            own_full_screen_ = false;
+            return;
+        }
+        SDL_Rect display;
+        if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &display) != 0) {
+            return;
+        }
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        SDL_SetWindowPosition(window_, display.x, display.y);
+        SDL_SetWindowSize(window_, display.w, display.h);
+        own_full_screen_ = true;
     }
 
     // The window's own pixels (a shared-memory image on X11), so that a frame sends only the
@@ -335,6 +390,8 @@ private:
     bool surface_stale_ = true;
     bool repaint_needed_ = false;
     bool interrupt_pending_ = false;
+    bool own_full_screen_ = false;  // moved over the display by toggle_own_full_screen
+    SDL_Rect windowed_{};           // where the window was before that
     uint64_t last_frame_ms_ = 0;
     uint64_t blink_epoch_ms_ = 0;
     long frames_drawn_ = 0;
@@ -384,9 +441,9 @@ void WindowFrontend::draw(const PcState& state, const FrameKey& key, uint64_t t)
     const bool text = state.video.mode != video_mode_vga;
     const int source_w = text ? text_frame_width : raster_width;
     const int source_h = text ? text_frame_height : raster_height;
-    const FrameLayout layout = text
-                                   ? fit_frame(surface->w, surface->h, text_shown_w, text_shown_h)
-                                   : fit_frame(surface->w, surface->h, raster_width, raster_height);
+    // Both screens in one rectangle, as a monitor shows them, so nothing jumps at a switch: the
+    // text screen's, which keeps its dots whole across; the plots are spread over it.
+    const FrameLayout layout = fit_frame(surface->w, surface->h, text_shown_w, text_shown_h);
     bool whole = surface_stale_ || !drawn_;
     if (frame_ == nullptr || !(layout == layout_) || source_w != source_w_ ||
         source_h != source_h_) {

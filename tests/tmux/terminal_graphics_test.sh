@@ -40,16 +40,16 @@ key $s G
 wait_until '[ "$(blocks $s)" -gt 100 ]' && pass || fail "$s: the plot shows as block cells ($(blocks $s))"
 check "$s: no text of the text screen is left" '! screen $s | grep -q "last key"'
 check "$s: the cursor is hidden over the picture" '[ "$($T display -p -t $s "#{cursor_flag}")" = 0 ]'
-# 4:3 in 80x25 cells of 1:2: 67 columns, centred: 6 blank on the left, 7 on the right.
-check "$s: columns 1-6 are blank" '[ -z "$(columns $s 1 6 | tr -d " \n")" ]'
-check "$s: columns 74-80 are blank" '[ -z "$(columns $s 74 7 | tr -d " \n")" ]'
-check "$s: column 7 is drawn (the frame's left edge)" '[ "$(columns $s 7 1 | grep -c "[^ ]")" -gt 20 ]'
-check "$s: column 73 is drawn (the frame's right edge)" '[ "$(columns $s 73 1 | grep -c "[^ ]")" -gt 20 ]'
+# 4:3 in 80x25 cells of 1:2: 67 columns, at the top left where the text screen is: 13 blank on
+# the right.
+check "$s: columns 68-80 are blank" '[ -z "$(columns $s 68 13 | tr -d " \n")" ]'
+check "$s: column 1 is drawn (the frame's left edge)" '[ "$(columns $s 1 1 | grep -c "[^ ]")" -gt 20 ]'
+check "$s: column 67 is drawn (the frame's right edge)" '[ "$(columns $s 67 1 | grep -c "[^ ]")" -gt 20 ]'
 title="Data and Fitted Exponentially-Weighted-Moving-Average..."
-check "$s: the title reads as text at the top" 'screen $s | head -1 | grep -qF "      $title"'
+check "$s: the title reads as text at the top, from where it began" 'screen $s | head -1 | grep -q "^   $title"'
 check "$s: the labels read as text" 'screen $s | sed -n 3p | grep -q "Observed" && screen $s | sed -n 4p | grep -q "Fitted"'
 check "$s: the title is light grey" 'dump $s | head -1 | grep -qF $'"'"'\e[37m'"'"'"Data"'
-check "$s: the blanks beside the picture are black" 'dump $s | head -1 | grep -q "^.\[40m      "'
+check "$s: the blanks before the title are black" 'dump $s | head -1 | grep -q "^.\[40m   .\[37mData"'
 screen $s | head -4 > "$W/quad.top"
 plot=$(dump $s)
 for colour in "36m" "91m" "32m" "93m" "37m"; do  # the curves, the dashed lines and the frame

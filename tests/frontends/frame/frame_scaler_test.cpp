@@ -69,6 +69,31 @@ TEST(FrameScaler, RowsStraddlingTwoLinesBlendThem) {
     EXPECT_EQ(s.pixels()[3], 0xFF000000u);
 }
 
+// No whole multiple across (the graphics screen in the text screen's rectangle): two dots over
+// three pixels, the middle one half of each; with two lines over three rows as well, the centre
+// pixel is a quarter of each dot.
+TEST(FrameScaler, DotsStraddlingTwoPixelsAcrossBlendThem) {
+    FrameScaler across;
+    across.resize(2, 1, 3, 1);
+    across.update(image_of(2, 1, {15, 0}), test_palette());
+    EXPECT_EQ(std::vector<uint32_t>(across.pixels(), across.pixels() + 3),
+              (std::vector<uint32_t>{0xFFFFFFFF, 0xFF808080, 0xFF000000}));
+
+    FrameScaler both;
+    both.resize(2, 2, 3, 3);
+    both.update(image_of(2, 2, {15, 0, 0, 0}), test_palette());
+    EXPECT_EQ(both.pixels()[0], 0xFFFFFFFFu);
+    EXPECT_EQ(both.pixels()[1], 0xFF808080u);
+    EXPECT_EQ(both.pixels()[4], 0xFF404040u);
+    EXPECT_EQ(both.pixels()[8], 0xFF000000u);
+    // A change redraws the rows of its line, blended across as before.
+    const RowBand band = both.update(image_of(2, 2, {15, 0, 0, 4}), test_palette());
+    EXPECT_EQ(band.first, 1);
+    EXPECT_EQ(band.last, 2);
+    EXPECT_EQ(both.pixels()[8], 0xFFAA0000u);
+    EXPECT_EQ(both.pixels()[0], 0xFFFFFFFFu);
+}
+
 TEST(FrameScaler, OnlyTheRowsOfChangedLinesAreRedrawn) {
     FrameScaler s;
     s.resize(4, 400, 8, 540);

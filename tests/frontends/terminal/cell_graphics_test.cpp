@@ -93,6 +93,31 @@ TEST(GraphicCells, WithoutBrightPaperTheBrightColourIsInk) {
               (GraphicCell{U'\u2584', 10, 2}));
 }
 
+// A frame (colour 4) with a bar's side (3) hard against its left edge: by commonest colour the
+// bar takes the edge's sub-pixels, but the longest line keeps its own. Under a row of drawn text
+// the top edge moves down to the next row of cells.
+TEST(GraphicCells, FrameEdgesStayBesideBarsAndBelowText) {
+    IndexedImage image{40, 30, std::vector<uint8_t>(40 * 30, 0)};
+    auto set = [&](int x, int y, uint8_t c) { image.pixels[y * 40 + x] = c; };
+    for (int y = 2; y < 30; ++y) set(0, y, 4), set(39, y, 4);
+    for (int x = 0; x < 40; ++x) set(x, 2, 4), set(x, 29, 4);
+    for (int y = 5; y < 30; ++y) set(1, y, 3);
+    auto has = [](const GraphicCell& cell, uint8_t c) {
+        return cell.paper == c || (cell.glyph != U' ' && cell.ink == c);
+    };
+    const std::vector<GraphicCell> plain = cells_of(image, CellShape::quadrant, 10, 5);
+    for (int r = 1; r < 5; ++r) EXPECT_TRUE(has(plain[r * 10], 4)) << "left edge, row " << r;
+    EXPECT_TRUE(has(plain[5], 4)) << "the top edge in its own row";
+
+    const std::vector<GraphicCell> under_text =
+        graphic_cells(image, CellOptions{}, 10, 5, identity(), {true, false, false, false, false});
+    for (int c = 2; c < 8; ++c) {
+        EXPECT_FALSE(has(under_text[c], 4)) << "not in the text's row, column " << c;
+        EXPECT_TRUE(has(under_text[10 + c], 4)) << "but at the top of the next, column " << c;
+        EXPECT_EQ(under_text[10 + c].glyph, U'\u2580') << c;
+    }
+}
+
 TEST(GraphicCells, SextantAndBrailleCodepoints) {
     struct Case {
         unsigned mask;
@@ -140,7 +165,7 @@ std::string placed_row(const std::vector<PlacedCharacter>& placed, int row, int 
     return s;
 }
 
-TEST(PlaceDrawnText, LinesKeepTheirCentreAndStayWhole) {
+TEST(PlaceDrawnText, LinesKeepTheirLeftEdgeAndStayWhole) {
     struct Case {
         const char* name;
         std::vector<ShownCharacter> text;
@@ -149,7 +174,7 @@ TEST(PlaceDrawnText, LinesKeepTheirCentreAndStayWhole) {
         std::string want;
     };
     for (const Case& c : {
-             // "ab cd" spans pixels 24-63, centre 44: 4.4 cells of 10 in 64, less 2.5.
+             // "ab cd" begins at pixel 24: 2.4 cells of 10 in 64.
              Case{"blanks at the ends go, inside they are spaces",
                   drawn(0, 0, "   ab cd  "),
                   {64, 25},
@@ -167,8 +192,20 @@ TEST(PlaceDrawnText, LinesKeepTheirCentreAndStayWhole) {
                   {10, 25},
                   0,
                   "abcdefghij"},
-             // Text row 29 is pixels 464-479, centre 472: 24.6 rows of 25.
-             Case{"the last text row", drawn(29, 36, "end"), {20, 25}, 24, "........end........."},
+             // Text row 29 is pixels 464-479, centre 472: 24.6 rows of 25; column 36 is 9 of 20.
+             Case{"the last text row", drawn(29, 36, "end"), {20, 25}, 24, ".........end........"},
+             // A label and its value begun in one column (23 of 80, 19.3 of 67) stay in one,
+             // whatever their lengths.
+             Case{"a label",
+                  drawn(5, 23, "Observed Weight"),
+                  {67, 25},
+                  4,
+                  std::string(19, '.') + "Observed Weight" + std::string(33, '.')},
+             Case{"and its value",
+                  drawn(5, 23, "1.00"),
+                  {67, 25},
+                  4,
+                  std::string(19, '.') + "1.00" + std::string(44, '.')},
          }) {
         EXPECT_EQ(placed_row(place_drawn_text(c.text, c.area), c.row, c.area.cols), c.want)
             << c.name;
@@ -244,10 +281,11 @@ protected:
         return VTERM_COLOR_IS_INDEXED(&got.bg) && got.bg.indexed.idx == ansi_index(paper);
     }
 
-    // Every cell of the picture as the oracle shows it, centred, and blank in colour 0 beside it.
+    // Every cell of the picture as the oracle shows it, at the top left, and blank in colour 0
+    // beside it.
     static void expect_shows(const VtermOracle& vt, const std::vector<GraphicCell>& cells,
                              CellArea area, const CellOptions& options, const Palette& palette) {
-        const int top = (vt.rows() - area.rows) / 2, left = (vt.cols() - area.cols) / 2;
+        const int top = 0, left = 0;
         int bad = 0;
         for (int r = 0; r < vt.rows() && bad < 5; ++r) {
             for (int c = 0; c < vt.cols() && bad < 5; ++c) {
@@ -318,15 +356,16 @@ TEST_F(CellFrames, FirstFrameDrawsThePictureThenOnlyChanges) {
     }
 }
 
-// The block sits in the middle of the terminal, the terminal painted in colour 0 around it.
-TEST_F(CellFrames, PictureIsCentredInColourZero) {
+// The block sits at the top left, where the text screen is, the terminal painted in colour 0
+// around it.
+TEST_F(CellFrames, PictureIsWhereTheTextScreenIsInColourZero) {
     struct Case {
         int cols, rows;
         const char* lead_in;
     };
-    // 67 x 25 in 80 x 25 leaves 6 columns on the left; 80 x 30 in 80 x 40 leaves 5 rows above.
-    for (const Case& c : {Case{80, 25, "\x1b[0m\x1b[?25l\x1b[40m\x1b[2J\x1b[1;7H"},
-                          Case{80, 40, "\x1b[0m\x1b[?25l\x1b[40m\x1b[2J\x1b[6;1H"}}) {
+    // 67 x 25 in 80 x 25 leaves 13 columns on the right; 80 x 30 in 80 x 40 leaves 10 rows below.
+    for (const Case& c : {Case{80, 25, "\x1b[0m\x1b[?25l\x1b[40m\x1b[2J\x1b[1;1H"},
+                          Case{80, 40, "\x1b[0m\x1b[?25l\x1b[40m\x1b[2J\x1b[1;1H"}}) {
         CellGraphics graphics;
         const std::string out = render(graphics, raster_palette(0), c.cols, c.rows);
         EXPECT_EQ(out.substr(0, std::string_view(c.lead_in).size()), c.lead_in) << c.rows;
@@ -356,7 +395,7 @@ TEST_F(CellFrames, BackgroundFollowsPaletteRegisterZero) {
             const GraphicCell& cell = cells[static_cast<std::size_t>(r) * area.cols + c];
             if (cell.glyph != U' ' || cell.paper != 0) continue;
             ++background;
-            const VTermScreenCell got = vt.cell(r, 6 + c);
+            const VTermScreenCell got = vt.cell(r, c);
             ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&got.bg));
             ASSERT_EQ(got.bg.indexed.idx, ansi_index(1)) << r << "," << c;
         }
@@ -374,7 +413,7 @@ TEST_F(CellFrames, DrawnTextShowsAsCharacters) {
         VtermOracle vt;
         vt.write(render(graphics, palette, 80, 25, bios_video_drawn_text(pc)));
         const std::string title = "Data and Fitted Exponentially-Weighted-Moving-Average...";
-        EXPECT_EQ(vt.row_text(0).substr(0, 6 + title.size()), "      " + title);
+        EXPECT_EQ(vt.row_text(0).substr(0, 3 + title.size()), "   " + title);
         EXPECT_NE(vt.row_text(2).find("Observed"), std::string::npos) << vt.row_text(2);
         EXPECT_NE(vt.row_text(3).find("Fitted"), std::string::npos) << vt.row_text(3);
         auto ink = [&](int row, int col) -> int {
@@ -393,12 +432,12 @@ TEST_F(CellFrames, DrawnTextShowsAsCharacters) {
             }
             return -1;
         };
-        EXPECT_EQ(ink(0, 6), 7);  // the title's light grey
+        EXPECT_EQ(ink(0, 3), 7);  // the title's light grey
         const int observed = static_cast<int>(vt.row_text(2).find("Observed"));
         const int fitted = static_cast<int>(vt.row_text(3).find("Fitted"));
         EXPECT_EQ(ink(2, observed), 3);
         EXPECT_EQ(ink(3, fitted), 12);
-        EXPECT_TRUE(paper_is(vt.cell(0, 6), 0, c.options, palette));
+        EXPECT_TRUE(paper_is(vt.cell(0, 0), 0, c.options, palette));
     }
 }
 

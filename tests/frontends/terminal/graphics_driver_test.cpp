@@ -164,7 +164,7 @@ TEST_F(DriverOnPty, PlotGoesOutAsSixelAndTheTextScreenComesBack) {
     const std::string lead_in = output_.substr(plot_from, start - plot_from);
     EXPECT_NE(lead_in.find("\x1b[2J"), std::string::npos) << "the text is cleared first";
     EXPECT_NE(lead_in.find("\x1b[?25l"), std::string::npos) << "no cursor over the picture";
-    EXPECT_EQ(lead_in.substr(lead_in.size() - 6), "\x1b[1;9H") << "centred: 8 cells of 10 px in";
+    EXPECT_EQ(lead_in.substr(lead_in.size() - 6), "\x1b[1;1H") << "where the text screen is";
     EXPECT_NE(sixel.find("\"1;1;640;480"), std::string::npos) << "1:1 in 10 x 20 cells";
     EXPECT_LE(sixel.size(), 40u * 1024);
 

@@ -14,7 +14,7 @@ namespace {
 const TerminalSize xterm_size{80, 25, {804, 504}};
 // The terminal painted in colour 0 (black, by default) before a whole new picture.
 const std::string clear_first = "\x1b[0m\x1b[?25l\x1b[40m\x1b[2J";
-const std::string xterm_sixel_at = "\x1b[1;9H";  // 640 of 800 pixels: 8 cells of 10 to the left
+const std::string xterm_sixel_at = "\x1b[1;1H";  // where the text screen is
 
 std::unique_ptr<PcState> graphics_screen() {
     auto s = std::make_unique<PcState>();
@@ -74,9 +74,9 @@ TEST(GraphicsOutput, KittyImageIsDeletedOnLeaving) {
     g.leave(out);
     EXPECT_EQ(out, "");  // nothing shown yet
     const std::string frame = present(g, *s, 0, true);
-    // 10 x 20 cells: 67 x 25 of them are 4:3, 6 columns in; kitty scales 640 x 480 up to them.
+    // 10 x 20 cells: 64 x 24 of them are 4:3 above the bottom row; kitty scales 640 x 480 to them.
     EXPECT_TRUE(starts_with(frame, clear_first +
-                                       "\x1b[1;7H\x1b_Ga=T,f=24,o=z,s=640,v=480,c=67,r=25,i=1868,"
+                                       "\x1b[1;1H\x1b_Ga=T,f=24,o=z,s=640,v=480,c=64,r=24,i=1868,"
                                        "q=2,C=1,"))
         << frame.substr(0, 80);
     g.leave(out);
@@ -113,7 +113,8 @@ TEST(GraphicsOutput, BitmapSizeFromTheAreaTheLimitOrAGuess) {
     }
 }
 
-TEST(GraphicsOutput, BitmapsAreCentred) {
+// Bitmaps sit at the top left, where the text screen is, and above the bottom row.
+TEST(GraphicsOutput, BitmapsAreWhereTheTextScreenIs) {
     struct Case {
         const char* name;
         GraphicsMethod method;
@@ -121,33 +122,28 @@ TEST(GraphicsOutput, BitmapsAreCentred) {
         BitmapPlacement want;
     };
     for (const Case& c : {
-             Case{"xterm", GraphicsMethod::sixel, xterm_size, {{640, 480}, 0, 8, {}}},
-             // 1200 x 800: 640 x 480 above the bottom row's 780, (780 - 480) / 2 is 7.5 rows.
-             Case{"large xterm",
-                  GraphicsMethod::sixel,
-                  {120, 40, {1200, 800}},
-                  {{640, 480}, 7, 28, {}}},
-             Case{"sixel, area unknown",
-                  GraphicsMethod::sixel,
-                  {80, 25, {}},
-                  {{512, 384}, 0, 8, {}}},
-             // kitty 0.26's 9 x 20 cells: 74 x 25 of them, 666 x 500 pixels.
-             Case{"kitty",
+             Case{"xterm", GraphicsMethod::sixel, xterm_size, {{640, 480}, {}}},
+             // 1200 x 800: all of the 780 pixels above the bottom row.
+             Case{"large xterm", GraphicsMethod::sixel, {120, 40, {1200, 800}}, {{1040, 780}, {}}},
+             Case{"sixel, area unknown", GraphicsMethod::sixel, {80, 25, {}}, {{512, 384}, {}}},
+             // kitty 0.26's 9 x 20 cells: 71 x 24 of them, 639 x 480 pixels.
+             Case{"kitty", GraphicsMethod::kitty, {80, 25, {720, 500}}, {{639, 480}, {71, 24}}},
+             Case{"large kitty",
                   GraphicsMethod::kitty,
-                  {80, 25, {720, 500}},
-                  {{640, 480}, 0, 3, {74, 25}}},
+                  {120, 40, {1080, 800}},
+                  {{640, 480}, {116, 39}}},
              Case{"small kitty: scaled down here",
                   GraphicsMethod::kitty,
                   {80, 25, {480, 300}},
-                  {{402, 300}, 0, 6, {67, 25}}},
+                  {{384, 288}, {64, 24}}},
              Case{"kitty, area unknown",
                   GraphicsMethod::kitty,
                   {80, 25, {}},
-                  {{640, 480}, 0, 6, {67, 25}}},
+                  {{640, 480}, {64, 24}}},
              Case{"tall kitty: width decides",
                   GraphicsMethod::kitty,
                   {80, 50, {720, 1000}},
-                  {{640, 480}, 11, 0, {80, 27}}},
+                  {{640, 480}, {80, 27}}},
          }) {
         GraphicsOutput g(c.method, RenderOptions{});
         EXPECT_EQ(g.bitmap_placement(c.size), c.want) << c.name;

@@ -123,6 +123,34 @@ TEST(KittyEncoder, ChunksUnpackToTheImage) {
     }
 }
 
+// The chunk boundaries: a payload of an exact multiple of the chunk size ends on a full chunk
+// that says m=0, never on one that promises more.
+TEST(KittyEncoder, ChunkBoundaries) {
+    struct Case {
+        std::size_t bytes;
+        std::vector<std::size_t> sizes;
+    };
+    const std::size_t n = kitty_chunk_bytes;
+    for (const Case& c : {Case{4, {4}}, Case{n - 4, {n - 4}}, Case{n, {n}}, Case{n + 4, {n, 4}},
+                          Case{2 * n, {n, n}}, Case{2 * n + 4, {n, n, 4}}}) {
+        SCOPED_TRACE(c.bytes);
+        std::string payload(c.bytes, 'A');
+        for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = "ABCD"[i / n % 4];
+        std::string out;
+        kitty_chunks("a=T,i=1", payload, out);
+        const std::vector<Chunk> chunks = chunks_of(out);
+        ASSERT_EQ(chunks.size(), c.sizes.size());
+        std::string all;
+        for (std::size_t i = 0; i < chunks.size(); ++i) {
+            const std::string more = i + 1 < chunks.size() ? "m=1" : "m=0";
+            EXPECT_EQ(chunks[i].keys, i == 0 ? "a=T,i=1," + more : more) << i;
+            EXPECT_EQ(chunks[i].data.size(), c.sizes[i]) << i;
+            all += chunks[i].data;
+        }
+        EXPECT_EQ(all, payload);
+    }
+}
+
 // With a block of cells, kitty scales the picture to fill it: c= columns, r= rows.
 TEST(KittyEncoder, PlacementCarriesTheCellSize) {
     const IndexedImage image{4, 3, std::vector<uint8_t>(12, 1)};

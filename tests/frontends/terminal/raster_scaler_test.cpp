@@ -35,13 +35,15 @@ TEST(BitmapSize, LargestFourByThreeAboveTheBottomRow) {
         PixelSize want;
     };
     for (const Case& c : {
-             Case{{804, 504}, 25, {}, {640, 480}},     // xterm -fs 12: 1:1 in 24 rows
-             Case{{800, 500}, 25, {}, {640, 480}},     // the same area, as XTSMGRAPHICS says it
-             Case{{720, 500}, 25, {}, {640, 480}},     // kitty's 9 x 20 cells
-             Case{{640, 400}, 25, {}, {512, 384}},     // 8 x 16 cells: scaled down
-             Case{{1920, 1080}, 40, {}, {1280, 960}},  // twice, not 1.4 times
-             Case{{1500, 1200}, 40, {}, {1280, 960}},
-             Case{{1920, 1080}, 40, {1000, 1000}, {640, 480}},  // the terminal's sixel limit
+             Case{{804, 504}, 25, {}, {640, 480}},      // xterm -fs 12: 1:1 in 24 rows
+             Case{{800, 500}, 25, {}, {640, 480}},      // the same area, as XTSMGRAPHICS says it
+             Case{{720, 500}, 25, {}, {640, 480}},      // kitty's 9 x 20 cells
+             Case{{640, 400}, 25, {}, {512, 384}},      // 8 x 16 cells: scaled down
+             Case{{1920, 1080}, 40, {}, {1404, 1053}},  // all the height above the bottom row
+             Case{{1500, 1200}, 40, {}, {1500, 1125}},  // all the width
+             Case{{1300, 1000}, 40, {}, {1280, 960}},   // within 1/16 of twice: twice
+             Case{{1400, 1100}, 40, {}, {1400, 1050}},  // beyond it
+             Case{{1920, 1080}, 40, {1000, 1000}, {1000, 750}},  // the terminal's sixel limit
              Case{{1920, 1080}, 40, {600, 1000}, {600, 450}},
              Case{{639, 1000}, 25, {}, {636, 477}},
              Case{{0, 0}, 25, {}, {0, 0}},

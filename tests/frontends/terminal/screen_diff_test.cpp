@@ -321,14 +321,17 @@ TEST(ScreenDiff, TruecolorOptionSendsEgaRgb) {
     PcState s;
     put_text(s, 0, 0, "ab", 0x16);  // brown on blue
     put_text(s, 0, 2, "cd", 0x78);  // dark grey on light grey
+    put_text(s, 0, 4, "ef", 0xCF);  // background 12 without bright backgrounds: red, blinking
     ScreenDiff diff(RenderOptions{.truecolor = true});
     VtermOracle vt;
     vt.write(frame(diff, s));
     struct Want {
         int col, fr, fg, fb, br, bg, bb;
+        bool blink = false;
     };
-    for (const Want& w : {Want{0, 0xAA, 0x55, 0x00, 0x00, 0x00, 0xAA},
-                          Want{3, 0x55, 0x55, 0x55, 0xAA, 0xAA, 0xAA}}) {
+    for (const Want& w :
+         {Want{0, 0xAA, 0x55, 0x00, 0x00, 0x00, 0xAA}, Want{3, 0x55, 0x55, 0x55, 0xAA, 0xAA, 0xAA},
+          Want{5, 0xFF, 0xFF, 0xFF, 0xAA, 0x00, 0x00, true}}) {
         const VTermScreenCell c = vt.cell(0, w.col);
         ASSERT_TRUE(VTERM_COLOR_IS_RGB(&c.fg));
         ASSERT_TRUE(VTERM_COLOR_IS_RGB(&c.bg));
@@ -338,6 +341,7 @@ TEST(ScreenDiff, TruecolorOptionSendsEgaRgb) {
         EXPECT_EQ(c.bg.rgb.red, w.br);
         EXPECT_EQ(c.bg.rgb.green, w.bg);
         EXPECT_EQ(c.bg.rgb.blue, w.bb);
+        EXPECT_EQ(static_cast<bool>(c.attrs.blink), w.blink);
     }
 }
 

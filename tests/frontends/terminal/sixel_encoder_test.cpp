@@ -102,7 +102,8 @@ TEST_F(TypicalPlot, SixelDecodesBackToTheRaster) {
     for (const Case& c :
          {Case{"as drawn", 0, {640, 480}}, Case{"blue background", 0x01, {640, 480}},
           Case{"downscaled", 0, {512, 384}}, Case{"upscaled", 0x3F, {1280, 960}},
-          Case{"odd size", 0x24, {203, 151}}}) {
+          Case{"odd size", 0x24, {203, 151}},
+          Case{"upscaled by no whole number, bands cut short", 0, {1404, 1053}}}) {
         SCOPED_TRACE(c.name);
         const IndexedImage image = scale_image(raster, c.size.width, c.size.height);
         const auto decoded = decode_sixel(encode(image, c.palette0), dir.path().string());

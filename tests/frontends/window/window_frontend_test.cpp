@@ -5,6 +5,8 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -154,49 +156,91 @@ TEST_F(WindowFrontendTest, FramesAtMostEvery16MsAndTheLastOneNotLost) {
     EXPECT_EQ(window_frames_drawn(), frames + 1);
 }
 
-TEST_F(WindowFrontendTest, GraphicsFrameIsTheRasterPixelForPixel) {
-    start(1);  // a 720 x 540 window: the 640 x 480 picture centred, black around it
-    draw_typical_plot();
-    bios_video_set_palette(0, 0x01);  // a blue background
-    present();
-    const Picture p = picture();
-    ASSERT_EQ(p.width, 720);
-    ASSERT_EQ(p.height, 540);
-    const IndexedImage image = raster_image(pc);
-    const Palette palette = raster_palette(0x01);
-    int wrong = 0;
-    for (int y = 0; y < raster_height; ++y) {
-        for (int x = 0; x < raster_width; ++x) {
-            const Rgb c = palette[image.at(x, y)];
-            const uint32_t want = static_cast<uint32_t>(c.r) << 16 | c.g << 8 | c.b;
-            if (p.at(40 + x, 30 + y) != want && ++wrong < 5) {
-                ADD_FAILURE() << "pixel " << x << "," << y;
+// Each window pixel of a picture spread over w x h at (x0, y0) is the mix of the raster dots it
+// covers, by the share of its area each covers; counts the pixels more than 2 off in a channel.
+int pixels_off_the_area_mix(const Picture& p, int x0, int y0, int w, int h,
+                            const IndexedImage& image, const Palette& palette) {
+    auto shares = [](int i, int out, int source) {
+        // Dots [i * source / out, (i + 1) * source / out) and how much of pixel i each covers.
+        std::vector<std::pair<int, double>> s;
+        const double from = static_cast<double>(i) * source / out;
+        const double to = static_cast<double>(i + 1) * source / out;
+        for (int d = static_cast<int>(from); d < to && d < source; ++d) {
+            const double part = std::min<double>(d + 1, to) - std::max<double>(d, from);
+            if (part > 1e-9) s.push_back({d, part / (to - from)});
+        }
+        return s;
+    };
+    int off = 0;
+    for (int y = 0; y < h; ++y) {
+        const auto ys = shares(y, h, image.height);
+        for (int x = 0; x < w; ++x) {
+            const auto xs = shares(x, w, image.width);
+            double r = 0, g = 0, b = 0;
+            for (const auto& [dy, wy] : ys) {
+                for (const auto& [dx, wx] : xs) {
+                    const Rgb c = palette[image.at(dx, dy)];
+                    r += c.r * wx * wy;
+                    g += c.g * wx * wy;
+                    b += c.b * wx * wy;
+                }
             }
+            const uint32_t got = p.at(x0 + x, y0 + y);
+            const double channels[3][2] = {{r, static_cast<double>(got >> 16 & 0xFF)},
+                                           {g, static_cast<double>(got >> 8 & 0xFF)},
+                                           {b, static_cast<double>(got & 0xFF)}};
+            bool bad = false;
+            for (const auto& c : channels) bad = bad || std::abs(c[0] - c[1]) > 2;
+            if (bad && ++off <= 5) ADD_FAILURE() << "pixel " << x << "," << y;
         }
     }
-    EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(p.at(39, 30), 0u);
-    EXPECT_EQ(p.at(40, 29), 0u);
-    EXPECT_EQ(p.at(680, 509), 0u);
-    EXPECT_EQ(p.at(40, 30), 0x0000AAu);  // the background of the picture, from palette 0
+    return off;
 }
 
-TEST_F(WindowFrontendTest, GraphicsAtScaleTwoDoublesEveryPixel) {
-    start(2);  // 1440 x 1080: the picture 1280 x 960 at (80, 60)
-    draw_typical_plot();
-    present();
-    const Picture p = picture();
-    const IndexedImage image = raster_image(pc);
-    const Palette palette = raster_palette(0);
-    int wrong = 0;
-    for (int y = 0; y < 2 * raster_height; ++y) {
-        for (int x = 0; x < 2 * raster_width; ++x) {
-            const Rgb c = palette[image.at(x / 2, y / 2)];
-            const uint32_t want = static_cast<uint32_t>(c.r) << 16 | c.g << 8 | c.b;
-            if (p.at(80 + x, 60 + y) != want) ++wrong;
+// The bounding box of the pixels of one colour.
+struct Box {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    bool operator==(const Box&) const = default;
+};
+Box box_of(const Picture& p, uint32_t colour) {
+    Box b;
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            if (p.at(x, y) != colour) continue;
+            b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x), std::max(b.y1, y)};
         }
     }
-    EXPECT_EQ(wrong, 0);
+    return b;
+}
+
+// The plot fills the rectangle the text screen fills (a 720 x 540 window: all of it), each
+// pixel the mix of the dots it covers, so the picture does not jump at a switch.
+TEST_F(WindowFrontendTest, GraphicsFrameFillsTheTextScreensRectangle) {
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        reset_machine();
+        graphics_state_reset();
+        start(scale);
+        bios_video_set_cursor_shape(0x20, 0);
+        for (int r = 0; r < text_rows; ++r) {
+            for (int c = 0; c < text_cols; ++c) put(r, c, ' ', 0x10);  // all blue
+        }
+        present();
+        const Box text_box = box_of(picture(), 0x0000AA);
+
+        draw_typical_plot();
+        bios_video_set_palette(0, 0x01);  // a blue background
+        present();
+        const Picture p = picture();
+        ASSERT_EQ(p.width, 720 * scale);
+        ASSERT_EQ(p.height, 540 * scale);
+        EXPECT_EQ(box_of(p, 0x0000AA), text_box);
+        EXPECT_EQ(text_box, (Box{0, 0, 720 * scale - 1, 540 * scale - 1}));
+        EXPECT_EQ(pixels_off_the_area_mix(p, 0, 0, p.width, p.height, raster_image(pc),
+                                          raster_palette(0x01)),
+                  0);
+        window_stop();
+    }
 }
 
 TEST_F(WindowFrontendTest, KeysArriveAsBiosValues) {
