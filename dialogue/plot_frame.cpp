@@ -111,6 +111,8 @@ void on_interrupt() {
     gr_text(" ESC = Quit; Other Key = Continue...   ", 2, 0, prompt_row);
     if ((kbd_read_key() >> 8) == scan_esc) {
         gr_set_mode(3, 0, 0);
+        close_run_streams();
+        settle_run_files();
         run_exit(1);
         std::exit(1);
     }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "dialogue/run_files.h"
+
 namespace tambrix {
 
 struct WindowRecord;
@@ -12,7 +14,7 @@ struct WindowRecord;
 // Closes what the run opened, never the standard streams.
 struct StreamCloser {
     void operator()(std::FILE* f) const {
-        if (f != nullptr && f != stdin && f != stdout && f != stderr) std::fclose(f);
+        if (f != nullptr && f != stdin && f != stdout && f != stderr) close_run_file(f);
     }
 };
 using Stream = std::unique_ptr<std::FILE, StreamCloser>;
@@ -75,6 +77,8 @@ void generate_path();
 void replay_path();
 // The closing reminders of a generating run, on standard output.
 void print_reminders();
+// The closing lines for the run's files that could not be saved, on standard output.
+void print_unsaved_files();
 
 // "\n\n\t\tPress Q to QUIT now...Other Key to Continue...": true when Q was pressed.
 bool press_q_pause(WindowRecord* window);
