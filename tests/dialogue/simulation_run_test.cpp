@@ -1,5 +1,6 @@
 // Whole runs through the permutation simulation: the seed, pause and no-pause modes, the
 // frequency table, the histogram, the reminders, and the results file they leave.
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -9,9 +10,11 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -489,6 +492,43 @@ TEST_F(SimulationRunTest, AFullDiskIsToldAndLosesNothingThatWasSaved) {
         }
         TearDown();
     }
+}
+
+// The same on a real full file system: a tmpfs of two pages, both taken by the files of before.
+TEST_F(SimulationRunTest, ARealFullFileSystemLosesNothingThatWasSaved) {
+    std::filesystem::create_directory("disk");
+    if (mount("tambrix-test", "disk", "tmpfs", 0, "size=8k") != 0) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
+                     << "): the fault seam stands in for it above";
+    }
+    struct Unmount {
+        ~Unmount() { umount2("disk", MNT_DETACH); }
+    } unmount;
+    ASSERT_EQ(chdir("disk"), 0);
+    TempDir::write("tambrix.sav", std::string(3000, 'o'));
+    TempDir::write("tambrix.sav~", std::string(3000, 'p'));
+    to_the_seed();
+    fe().type_text("7\r");
+    no_plots_then("0\r");
+    stop_and_view_histogram();
+    testing::internal::CaptureStdout();
+    const int code = run();
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::set<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
+        left.insert(e.path().filename().string());
+    }
+    const std::string kept = TempDir::read("tambrix.sav"), older = TempDir::read("tambrix.sav~");
+    ASSERT_EQ(chdir(".."), 0);
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(shown("Cannot write to Keyboard save file : tambrix.hst"));
+    EXPECT_TRUE(shown("No space left on device. It is NOT saved."));
+    EXPECT_EQ(kept, std::string(3000, 'o'));
+    EXPECT_EQ(older, std::string(3000, 'p'));
+    EXPECT_EQ(left, (std::set<std::string>{"tambrix.sav", "tambrix.sav~"}));
+    EXPECT_NE(out.find("TAMBRIX could NOT save the Save File named... tambrix.sav"),
+              std::string::npos)
+        << out;
 }
 
 // A run that ended early with a failed file says so too, and not with 0.
