@@ -246,15 +246,17 @@ void print_reminders() {
 
 void print_unsaved_files() {
     const RunState& rs = run_state;
-    if (rs.hist_opened && run_file_failed(RunFile::history)) {
-        std::printf("\nTAMBRIX could NOT save the History Input file... %s\n", rs.hist_name.data());
-        std::printf("\n\t%s: it is as it was before this run.\n",
-                    run_file_problem(RunFile::history).c_str());
-    }
+    const auto tell = [](const char* what, const char* name, RunFile which) {
+        std::printf("\nTAMBRIX could NOT save the %s %s\n", what, name);
+        std::printf("\n\t%s: %s\n", run_file_problem(which).c_str(),
+                    run_file_replaced(which) ? "the file of before this run is kept."
+                                             : "no file is left under that name.");
+    };
+    if (rs.hist_opened && run_file_failed(RunFile::history))
+        tell("History Input file...", rs.hist_name.data(), RunFile::history);
     if (rs.save_opened && run_file_failed(RunFile::results)) {
-        std::printf("\nTAMBRIX could NOT save the Save File named... %s\n", rs.save_name.data());
-        std::printf("\n\t%s: it is as it was before this run.\n\n",
-                    run_file_problem(RunFile::results).c_str());
+        tell("Save File named...", rs.save_name.data(), RunFile::results);
+        std::printf("\n");
     }
 }
 

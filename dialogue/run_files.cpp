@@ -173,6 +173,7 @@ bool run_file_written(std::FILE* stream) {
 }
 
 bool run_file_failed(RunFile which) { return record_of(which).failed; }
+bool run_file_replaced(RunFile which) { return record_of(which).replaced; }
 
 std::string run_file_problem(RunFile which) {
     const Record& r = record_of(which);

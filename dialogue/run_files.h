@@ -24,6 +24,8 @@ bool run_file_written(std::FILE* stream);
 bool run_file_failed(RunFile which);
 // The reason it failed ("No space left on device"), or "".
 std::string run_file_problem(RunFile which);
+// Whether the run replaced a file of that name (which a failure put back).
+bool run_file_replaced(RunFile which);
 
 // Closes a run file's stream, checking that its last bytes reached the disk (and telling, as
 // above, when they did not).

@@ -471,7 +471,7 @@ TEST_F(SimulationRunTest, AFullDiskIsToldAndLosesNothingThatWasSaved) {
         EXPECT_EQ(TempDir::read("tambrix.sav~"), "older results");
         EXPECT_FALSE(TempDir::exists("tambrix.sav~~"));
         EXPECT_NE(out.find("TAMBRIX could NOT save the Save File named... tambrix.sav\n"
-                           "\n\tNo space left on device: it is as it was before this run.\n"),
+                           "\n\tNo space left on device: the file of before this run is kept.\n"),
                   std::string::npos)
             << out;
         EXPECT_EQ(out.find("created a Save File"), std::string::npos) << out;
@@ -541,7 +541,8 @@ TEST_F(SimulationRunTest, AnEarlyEndAfterAFullDiskIsNotASuccess) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(run(), 1);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("TAMBRIX could NOT save the History Input file... tambrix.hst"),
+    EXPECT_NE(out.find("TAMBRIX could NOT save the History Input file... tambrix.hst\n\n\tNo "
+                       "space left on device: no file is left under that name.\n"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("TAMBRIX could NOT save the Save File named... tambrix.sav"),
