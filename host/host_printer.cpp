@@ -78,7 +78,14 @@ std::string ending_problem(int status) {
     return "";
 }
 
-void reap_at_exit() { reap_print_commands(closing_wait_ms); }
+// The print that waits on its destination, while it does.
+HostPrinter* delivering_printer = nullptr;
+
+// The run ends: a print it left waiting gets its line, then the commands are reaped.
+void before_closing_list() {
+    if (delivering_printer != nullptr) delivering_printer->end_print(PrintEnd::cut_short);
+    reap_print_commands(closing_wait_ms);
+}
 
 }  // namespace
 
@@ -130,6 +137,7 @@ HostPrinter::~HostPrinter() {
 void HostPrinter::begin_print(const char* what) {
     if (in_print_) end_print(PrintEnd::done);
     print_log_arm();
+    print_log_before_list = before_closing_list;
     reap_print_commands(0);
     if (!configured_) {
         // Read now, not at start-up: whatever set it before the first print counts.
@@ -306,7 +314,6 @@ void HostPrinter::finish_command(std::size_t record, bool wait) {
     child_ = -1;
     if (r == 0) {
         running_commands.push_back({pid, record, print_log_generation(), broken_pipe_});
-        print_log_before_list = reap_at_exit;
         return;
     }
     // The exit status says more than a broken pipe does, so it replaces that cause.
@@ -321,11 +328,20 @@ void HostPrinter::finish_command(std::size_t record, bool wait) {
 }
 
 bool HostPrinter::end_print(PrintEnd how) {
+    // The run ends (Esc at the Ctrl-C prompt) while the print waits on its destination.
+    if (delivering_) {
+        delivering_ = false;
+        delivering_printer = nullptr;
+        print_log_add({destination_, what_, written_, "cut short by the end of the run"});
+        return false;
+    }
     if (!in_print_) return true;
     in_print_ = false;
     if (!opened_) return true;  // nothing was sent: nothing made, nothing to list
     // The run's end waits for nothing: what the destination does not take at once is dropped.
     const bool wait = how != PrintEnd::cut_short;
+    delivering_ = true;
+    delivering_printer = this;
     flush(wait);
     if (fd_ >= 0) {
         if (close(fd_) < 0 && errno != EINTR) fail("cannot write: " + error_text(errno));
@@ -333,6 +349,8 @@ bool HostPrinter::end_print(PrintEnd how) {
     }
     const std::size_t record = print_log().size();
     if (child_ > 0) finish_command(record, wait);
+    delivering_ = false;
+    delivering_printer = nullptr;
     std::string outcome;
     if (failed_) {
         outcome = "failed: " + problem_;
