@@ -133,6 +133,7 @@ std::FILE* create_run_file(RunFile which, const char* name) {
     // new file has proved itself.
     if (fresh.replaced && regular_file(backup)) {
         const std::string kept = fresh.path + "~~";
+        unlink(kept.c_str());  // left by a run that was killed: the backup now is newer
         if (link(backup.c_str(), kept.c_str()) == 0) fresh.kept = kept;
     }
     std::FILE* opened = dos_fopen(name, "w");
