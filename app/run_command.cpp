@@ -19,6 +19,7 @@
 #include "app/scripted_run.h"
 #include "dialogue/run_driver.h"
 #include "dialogue/simulation.h"
+#include "host/file_kind.h"
 #include "pc/dos_services.h"
 
 namespace tambrix {
@@ -236,8 +237,17 @@ std::string history_stem(const std::string& path) {
     return stem;
 }
 
+std::string not_regular_message(const std::string& path, const std::string& kind) {
+    return in_quotes(path) + " is " + kind + ", not a regular file";
+}
+
 bool read_whole_file(const std::string& path, std::string& bytes, std::string& why) {
-    if (read_file_bytes(path.c_str(), history_most_bytes, bytes)) return true;
+    std::string kind;
+    if (read_regular_file(path.c_str(), history_most_bytes, bytes, kind)) return true;
+    if (!kind.empty()) {
+        why = not_regular_message(path, kind);
+        return false;
+    }
     why = errno == EFBIG ? in_quotes(path) + " is too large for a history file (more than 16 MiB)"
                          : "cannot read " + in_quotes(path) + ": " + std::strerror(errno);
     return false;
@@ -399,14 +409,15 @@ bool put_in_place(std::vector<Output>& outputs, bool replace, std::string& why) 
     return true;
 }
 
-// A file to be written: its directory must take it, and an existing one needs --force.
+// A file to be written: its directory must take it, an existing one needs --force, and only a
+// regular file is ever replaced.
 bool may_write(const std::string& path, bool replace, std::string& why) {
+    if (const std::string kind = irregular_kind(path.c_str()); !kind.empty()) {
+        why = not_regular_message(path, kind);
+        return false;
+    }
     struct stat st {};
     if (stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            why = "cannot write " + in_quotes(path) + ": " + std::strerror(EISDIR);
-            return false;
-        }
         if (!replace) {
             why = exists_message(path);
             return false;

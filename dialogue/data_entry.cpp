@@ -28,11 +28,12 @@ constexpr double largest_magnitude = 1e100;
 __attribute__((format(printf, 1, 2))) void write_history(const char* format, ...) {
     std::FILE* out = run_state.hist_out.get();
     if (out == nullptr) return;
+    if (run_file_failed(RunFile::history)) return;
     va_list args;
     va_start(args, format);
     std::vfprintf(out, format, args);
     va_end(args);
-    std::fflush(out);
+    run_file_written(out);
 }
 
 void append_extension(std::array<char, 80>& name, const char* extension) {
@@ -87,10 +88,10 @@ void choose_history_file() {
         rs.in_stream.reset(stdin);
         win_printf(w, "\n\tThe filename for saving Keyboard input is to be : %s\n",
                    rs.hist_name.data());
-        rs.hist_out.reset(open_run_file(rs.hist_name.data(), "w"));
+        rs.hist_out.reset(create_run_file(RunFile::history, rs.hist_name.data()));
         if (!rs.hist_out) {
             win_printf(w, "\tCannot write to Keyboard save file : %s\n", rs.hist_name.data());
-            rs.hist_out.reset(open_run_file("tambrix.hst", "w"));
+            rs.hist_out.reset(create_run_file(RunFile::history, "tambrix.hst"));
             if (rs.hist_out) {
                 win_printf(w, "\t...using default Keyboard file name : tambrix.hst.\n");
                 copy_name(rs.hist_name, "tambrix.hst");
@@ -150,6 +151,7 @@ void read_observations() {
         }
     }
     if (!keyboard) rs.in_stream.reset(stdin);
+    if (rs.hist_out) run_file_written(rs.hist_out.get());
     rs.hist_out.reset();
 }
 

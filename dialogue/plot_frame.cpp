@@ -113,6 +113,8 @@ void on_interrupt() {
     gr_text(" ESC = Quit; Other Key = Continue...   ", 2, 0, prompt_row);
     if ((answer_source().key(Question::interrupt_prompt) >> 8) == scan_esc) {
         gr_set_mode(3, 0, 0);
+        close_run_streams();
+        settle_run_files();
         if (run_exit != nullptr) run_exit(1);
         std::exit(1);
     }

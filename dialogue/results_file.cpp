@@ -161,10 +161,10 @@ void open_results_file() {
     read_file_stem(Question::results_name, w, rs.save_name.data(), rs.line_buf.data());
     std::strcat(rs.save_name.data(), ".sav");
     win_printf(w, "\n\tThe TAMBRIX Save file is to be: %s\n", rs.save_name.data());
-    rs.save_out.reset(open_run_file(rs.save_name.data(), "w"));
+    rs.save_out.reset(create_run_file(RunFile::results, rs.save_name.data()));
     if (!rs.save_out) {
         win_printf(w, "\tCannot write to Save filename : %s\n", rs.save_name.data());
-        rs.save_out.reset(open_run_file("tambrix.out", "w"));
+        rs.save_out.reset(create_run_file(RunFile::results, "tambrix.out"));
         if (rs.save_out) {
             win_printf(w, "\t...using default Outfile name : tambrix.out\n");
             std::snprintf(rs.save_name.data(), rs.save_name.size(), "tambrix.out");

@@ -28,6 +28,7 @@ void (*run_exit)(int exit_code) = nullptr;
 
 void run_state_reset() {
     run_state = RunState{};
+    run_files_reset();
     run_exit = nullptr;
 }
 
@@ -97,7 +98,7 @@ void cut_file_stem(char* name) {
 
 void save_printf(const char* format, ...) {
     std::FILE* out = run_state.save_out.get();
-    if (out == nullptr) return;
+    if (out == nullptr || run_file_failed(RunFile::results)) return;
     va_list args;
     va_start(args, format);
     std::vfprintf(out, format, args);
@@ -105,7 +106,7 @@ void save_printf(const char* format, ...) {
 }
 
 void save_flush() {
-    if (std::FILE* out = run_state.save_out.get()) std::fflush(out);
+    if (std::FILE* out = run_state.save_out.get()) run_file_written(out);
 }
 
 void close_run_streams() {
@@ -118,11 +119,16 @@ void close_run_streams() {
 std::FILE* open_run_file(const char* name, const char* mode) { return dos_fopen(name, mode); }
 
 void exit_with_key(WindowRecord* window, int exit_code, int wait) {
+    // Settled first, so that a file that could not be saved is told of above the prompt.
+    close_run_streams();
+    const bool saved = settle_run_files();
+    if (!saved && exit_code == 0) exit_code = 1;
     if (wait == 1) {
         win_printf(window, "\n\n\tPress a Key to Exit TAMBRIX...");
         answer_source().key(Question::exit_key);
     }
     leave_bottom_line();
+    if (!saved) print_unsaved_files();
     run_state.ended = true;
     run_state.exit_code = exit_code;
     if (run_exit != nullptr) run_exit(exit_code);
@@ -233,6 +239,7 @@ bool generate_path() {
     answer_source().key(Question::view_histogram);
     draw_weight_histogram();
     close_run_streams();
+    settle_run_files();
     leave_graphics();
     leave_bottom_line();
     print_reminders();
@@ -242,17 +249,34 @@ bool generate_path() {
 void print_reminders() {
     const RunState& rs = run_state;
     std::printf("\n\nREMINDER(S) :\n");
-    if (rs.hist_opened) {
+    print_unsaved_files();
+    if (rs.hist_opened && !run_file_failed(RunFile::history)) {
         std::printf("\nTAMBRIX created a History Input file... %s\n", rs.hist_name.data());
         std::printf("\n\tYou can invoke TAMBRIX and specify %s", rs.hist_name.data());
         std::printf("\n\tas Batch Input file to perform additional simulations.\n");
     }
-    if (rs.save_opened) {
+    if (rs.save_opened && !run_file_failed(RunFile::results)) {
         std::printf("\nTAMBRIX created a Save File named... %s\n", rs.save_name.data());
         std::printf("\n\tUse the DOS invocation... TYPE %s | MORE", rs.save_name.data());
         std::printf("\n\tto browse detailed simulation results or...");
         std::printf("\n\tUse TAMBRIX to reread the %s file and", rs.save_name.data());
         std::printf("\n\tReplay the graphics screens created this run.\n\n");
+    }
+}
+
+void print_unsaved_files() {
+    const RunState& rs = run_state;
+    const auto tell = [](const char* what, const char* name, RunFile which) {
+        std::printf("\nTAMBRIX could NOT save the %s %s\n", what, name);
+        std::printf("\n\t%s: %s\n", run_file_problem(which).c_str(),
+                    run_file_replaced(which) ? "the file of before this run is kept."
+                                             : "no file is left under that name.");
+    };
+    if (rs.hist_opened && run_file_failed(RunFile::history))
+        tell("History Input file...", rs.hist_name.data(), RunFile::history);
+    if (rs.save_opened && run_file_failed(RunFile::results)) {
+        tell("Save File named...", rs.save_name.data(), RunFile::results);
+        std::printf("\n");
     }
 }
 
@@ -297,7 +321,9 @@ int run_tambrix() {
             generate_path();
         }
     }
-    return run_state.ended ? run_state.exit_code : 0;
+    if (run_state.ended) return run_state.exit_code;
+    if (run_state.run_choice == scan_r) return 0;
+    return run_file_failed(RunFile::history) || run_file_failed(RunFile::results) ? 1 : 0;
 }
 
 }  // namespace tambrix

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "dialogue/questions.h"
+#include "dialogue/run_files.h"
 
 namespace tambrix {
 
@@ -14,7 +15,7 @@ struct WindowRecord;
 // Closes what the run opened, never the standard streams.
 struct StreamCloser {
     void operator()(std::FILE* f) const {
-        if (f != nullptr && f != stdin && f != stdout && f != stderr) std::fclose(f);
+        if (f != nullptr && f != stdin && f != stdout && f != stderr) close_run_file(f);
     }
 };
 using Stream = std::unique_ptr<std::FILE, StreamCloser>;
@@ -85,6 +86,8 @@ bool generate_path();
 bool replay_path();
 // The closing reminders of a generating run, on standard output.
 void print_reminders();
+// The closing lines for the run's files that could not be saved, on standard output.
+void print_unsaved_files();
 
 // "\n\n\t\tPress Q to QUIT now...Other Key to Continue...": true when Q was pressed.
 bool press_q_pause(WindowRecord* window, Question question);

@@ -9,6 +9,12 @@
 // A destination that cannot be opened or written fails the print: the printer reports an I/O
 // error and the dumps stop with their failure status, while the run goes on. Nothing that was
 // there before is overwritten or truncated. Every print is recorded for the run's closing list.
+//
+// A print never holds the run up: the destination is opened and written without blocking (a
+// FIFO nobody reads is refused), and while its last bytes wait to be taken the keyboard is
+// still read, so Esc gives up the rest of the print and Ctrl-C brings its prompt. A command is
+// given a moment to end after its print; one that takes longer is reaped when it ends, or when
+// the run ends (waited for a few seconds at most, then listed as still running).
 #include <sys/types.h>
 
 #include <cstdint>
@@ -43,8 +49,9 @@ public:
 private:
     bool open_destination();
     bool start_command();
-    bool flush();
-    void finish_command();
+    bool flush(bool wait);
+    bool keys_say_stop();
+    void finish_command(std::size_t record, bool wait);
     void fail(const std::string& why);
 
     PrinterSetting setting_{};
@@ -53,6 +60,8 @@ private:
     bool opened_ = false;
     bool failed_ = false;
     bool broken_pipe_ = false;
+    bool given_up_ = false;      // Esc while the last bytes waited
+    bool delivering_ = false;    // in end_print, waiting on the destination
     bool created_file_ = false;  // a numbered file of ours, removed again if the print fails
     std::string what_;
     std::string destination_;
@@ -61,7 +70,12 @@ private:
     pid_t child_ = -1;
     uint64_t written_ = 0;
     std::vector<uint8_t> buffer_;
+    std::size_t sent_ = 0;  // of buffer_, already taken
 };
+
+// The commands of earlier prints still running: waits up to `most_ms` for them (0: only
+// collects those that have ended) and lists those it did not see end.
+void reap_print_commands(int most_ms);
 
 // The program's sink (main attaches it with pc_attach_printer).
 HostPrinter& host_printer();

@@ -12,10 +12,12 @@ namespace {
 
 std::vector<PrintRecord> records;
 bool armed = false;
+unsigned generation = 0;
 
 void write_closing_list() {
     // A print the run's end cut off is still a file or a command's input: it gets its line.
     if (pc.printer.in_print) pc_printer_end(PrintEnd::cut_short);
+    if (print_log_before_list != nullptr) print_log_before_list();
     const std::string text = print_log_text();
     if (text.empty()) return;
     std::fputs(text.c_str(), stdout);
@@ -23,6 +25,8 @@ void write_closing_list() {
 }
 
 }  // namespace
+
+void (*print_log_before_list)() = nullptr;
 
 void print_log_arm() {
     if (armed) return;
@@ -33,10 +37,17 @@ void print_log_arm() {
     std::at_quick_exit(write_closing_list);
 }
 
-void print_log_add(PrintRecord record) {
+std::size_t print_log_add(PrintRecord record) {
     print_log_arm();
     records.push_back(std::move(record));
+    return records.size() - 1;
 }
+
+void print_log_set_problem(std::size_t index, std::string problem) {
+    if (index < records.size()) records[index].problem = std::move(problem);
+}
+
+unsigned print_log_generation() { return generation; }
 
 const std::vector<PrintRecord>& print_log() { return records; }
 
@@ -52,6 +63,9 @@ std::string print_log_text() {
     return text;
 }
 
-void print_log_reset() { records.clear(); }
+void print_log_reset() {
+    records.clear();
+    ++generation;
+}
 
 }  // namespace tambrix

@@ -50,10 +50,11 @@ TickClock& pc_clock();
 int pc_set_interrupt_handler(void (*handler)());
 
 // The points at which the PC meets the person.
-uint16_t pc_wait_key();  // blocks until a key; presents first
-bool pc_poll_key();      // true when a key is waiting; presents at most about 60 times a second
-void pc_present();       // presents now
-void pc_idle();          // a busy-wait step (tone waits): presents when due, lets time pass
+uint16_t pc_wait_key();      // blocks until a key; presents first
+bool pc_poll_key();          // true when a key is waiting; presents at most about 60 times a second
+bool pc_poll_key_unpaced();  // the same, but asks the front end even right after another poll
+void pc_present();           // presents now
+void pc_idle();              // a busy-wait step (tone waits): presents when due, lets time pass
 void pc_sound(int frequency_hz);
 
 // BIOS tick count (18.2 per second), the low word of the dword at 40h:6Ch.

@@ -162,11 +162,13 @@ uint16_t pc_wait_key() {
     }
 }
 
-bool pc_poll_key() {
+namespace {
+
+bool poll_key(bool paced) {
     service_interrupt();
     if (pc_key_waiting()) return true;
     Frontend& fe = pc_frontend();
-    const int interval_ms = fe.input_check_interval_ms();
+    const int interval_ms = paced ? fe.input_check_interval_ms() : 0;
     if (interval_ms > 0 && --pace.polls_to_clock > 0) return false;
     const uint64_t now_ms = pc_clock().now_ms();
     if (interval_ms > 0) {
@@ -189,6 +191,11 @@ bool pc_poll_key() {
     }
     return pc_key_waiting();
 }
+
+}  // namespace
+
+bool pc_poll_key() { return poll_key(true); }
+bool pc_poll_key_unpaced() { return poll_key(false); }
 
 void pc_present() {
     service_interrupt();

@@ -3,6 +3,7 @@
 #include "graphics/graphics_screen.h"
 #include "hardcopy/printer_channel.h"
 #include "hardcopy/screen_picture.h"
+#include "pc/frontend.h"
 #include "stats/series_store.h"
 #include "textwin/screen.h"
 
@@ -48,8 +49,9 @@ void plot_pause() {
         case scan_f7: save_screen_picture(); break;
         default: break;
     }
-    // Keys pressed during a print do not carry over to the next pause.
-    while (kbd_key_ready()) kbd_read_key();
+    // Keys pressed during a print do not carry over to the next pause, those the front end still
+    // holds included: a paced poll right after the print's own polls would not ask it for them.
+    while (pc_poll_key_unpaced()) kbd_read_key();
     if (series_store.interactive == 1) gr_set_mode(3, 0, 0);
 }
 

@@ -2,6 +2,11 @@
 // hand with the same answers, the lines on standard output, and every argument it refuses.
 #include "app/run_command.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -500,7 +505,7 @@ TEST_F(RunCommand, RefusesEveryBadArgumentInOneLineAndWritesNothing) {
         {with("--permutations=1e3"),
          "--permutations: '1e3' is not a number of permutations from 1 to 32766"},
         {with("--history=none.hst"), "cannot read 'none.hst': No such file or directory"},
-        {with("--history=pictures"), "cannot read 'pictures': Is a directory"},
+        {with("--history=pictures"), "'pictures' is a directory, not a regular file"},
         {with("--history=huge.hst"),
          "'huge.hst' is too large for a history file (more than 16 MiB)"},
         {with("--history="), "--history: no file given"},
@@ -514,7 +519,7 @@ TEST_F(RunCommand, RefusesEveryBadArgumentInOneLineAndWritesNothing) {
          "'flat.hst': the variance of the data is too small to "
          "continue (standard deviation 0.0006)"},
         {with("--results=old.sav"), "'old.sav' exists: give --force to replace it"},
-        {with("--results=pictures"), "cannot write 'pictures': Is a directory"},
+        {with("--results=pictures"), "'pictures' is a directory, not a regular file"},
         {with("--results=nowhere/new.sav"),
          "cannot write 'nowhere/new.sav': No such file or directory"},
         {with("--pictures=none"), "--pictures: 'none' is not a directory"},
@@ -571,6 +576,63 @@ TEST_F(RunCommand, ForceReplacesTheResultsAndThePictures) {
     EXPECT_EQ(TempDir::read("pictures/data.png").rfind("\x89PNG\r\n", 0), 0u);
     EXPECT_EQ(entries("pictures"), (std::set<std::string>{"data.png", "histogram.png", "lof.png"}));
     EXPECT_EQ(entries("."), (std::set<std::string>{"old.sav", "pictures", "ten.hst", "tmp"}));
+}
+
+// Only a regular file is read or replaced, even with --force: a device, a FIFO, a socket or a
+// directory (or a link to one) is refused untouched, and a FIFO is never waited on.
+TEST_F(RunCommand, RefusesEveryNameThatIsNoRegularFileEvenWithForce) {
+    TempDir::write("ten.hst", ten_values);
+    ASSERT_EQ(mkfifo("pipe", 0644), 0);
+    ASSERT_EQ(symlink("/dev/null", "null"), 0);
+    ASSERT_EQ(symlink("pipe", "to-pipe"), 0);
+    fs::create_directory("dir");
+    fs::create_directory("pictures");
+    ASSERT_EQ(mkfifo("pictures/data.png", 0644), 0);
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "sock");
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    struct Case {
+        const char* option;
+        const char* name;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"--results", "pipe", "a FIFO"},     {"--results", "null", "a character device"},
+        {"--results", "to-pipe", "a FIFO"},  {"--results", "sock", "a socket"},
+        {"--results", "dir", "a directory"}, {"--history", "pipe", "a FIFO"},
+        {"--history", "to-pipe", "a FIFO"},  {"--history", "null", "a character device"},
+        {"--history", "sock", "a socket"},   {"--pictures", "pictures", "a FIFO"},
+    };
+    const std::set<std::string> before = entries(".");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + "=" + c.name);
+        FreshProgram::SetUp();
+        std::vector<std::string> args = {"--history=ten.hst", "--startup=0",       "--seed=7",
+                                         "--permutations=5",  "--results=new.sav", "--force"};
+        const std::string option = c.option;
+        if (option == "--pictures") {
+            args.push_back("--pictures=pictures");
+        } else {
+            for (std::string& a : args) {
+                if (a.rfind(option + "=", 0) == 0) a = option + "=" + c.name;
+            }
+        }
+        const Outcome o = run_in_process(args);
+        EXPECT_EQ(o.code, 1);
+        const std::string shown = option == "--pictures" ? "pictures/data.png" : c.name;
+        EXPECT_EQ(o.err, "tambrix run: '" + shown + "' is " + c.kind + ", not a regular file\n");
+        EXPECT_EQ(entries("."), before);
+        EXPECT_EQ(entries("pictures"), std::set<std::string>{"data.png"});
+        EXPECT_TRUE(fs::is_fifo("pipe"));
+        EXPECT_TRUE(fs::is_fifo("pictures/data.png"));
+        EXPECT_TRUE(fs::is_socket("sock"));
+        EXPECT_TRUE(fs::is_character_file("/dev/null"));
+        EXPECT_TRUE(private_dirs_gone());
+    }
+    close(sock);
 }
 
 TEST_F(RunCommand, HelpShowsTheOptions) {

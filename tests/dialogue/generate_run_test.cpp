@@ -125,8 +125,8 @@ TEST_F(GenerateRunTest, ResultsNameIsCutAndTakesItsExtension) {
     fe().type_key(key_q);
     EXPECT_EQ(run(), 0);
     EXPECT_STREQ(run_state.save_name.data(), "results.sav");
-    EXPECT_TRUE(TempDir::exists("results.sav"));
     EXPECT_TRUE(shown("The TAMBRIX Save file is to be: results.sav"));
+    EXPECT_FALSE(TempDir::exists("results.sav"));  // Q before a line was written: not left
 }
 
 TEST_F(GenerateRunTest, TooFewObservationsEndsAfterAKeyWithCodeOne) {
@@ -317,39 +317,80 @@ TEST_F(GenerateRunTest, NamesThatAreNoRegularFilesFallBackToTheDefaultsAtOnce) {
         EXPECT_TRUE(shown("...using default Outfile name : tambrix.out"));
         EXPECT_STREQ(run_state.hist_name.data(), "tambrix.hst");
         EXPECT_STREQ(run_state.save_name.data(), "tambrix.out");
-        EXPECT_TRUE(TempDir::exists("tambrix.hst"));
-        EXPECT_TRUE(TempDir::exists("tambrix.out"));
+        // Q before a line was written: the fallbacks, empty, are not left behind.
+        EXPECT_FALSE(TempDir::exists("tambrix.hst"));
+        EXPECT_FALSE(TempDir::exists("tambrix.out"));
         TearDown();
     }
 }
 
 TEST_F(GenerateRunTest, FilesThatExistAreKeptAsBackupsBeforeTheyAreReplaced) {
-    // Q at the first pause: both files are open, nothing is written to them yet.
+    // A run that writes both files: each old one is its backup, one generation is kept.
     TempDir::write("tambrix.hst", "1.000000\n2.000000\nq\n");
     TempDir::write("tambrix.sav", "old results");
     TempDir::write("tambrix.sav~", "older results");
-    fe().type_keys({key_g, key_k, key_enter, key_enter, key_q});
+    keyboard_run_to_entry();
+    fe().type_text("4\r6\rq\r");
+    fe().type_key(key_q);  // at the second pause, after the summary
     EXPECT_EQ(run(), 0);
     run_state_reset();
-    EXPECT_EQ(TempDir::read("tambrix.hst"), "");
+    EXPECT_EQ(TempDir::read("tambrix.hst"), "4.000000\n6.000000\nq\n");
     EXPECT_EQ(TempDir::read("tambrix.hst~"), "1.000000\n2.000000\nq\n");
-    EXPECT_EQ(TempDir::read("tambrix.sav"), "");
-    EXPECT_EQ(TempDir::read("tambrix.sav~"), "old results");  // one generation is kept
+    EXPECT_EQ(TempDir::read("tambrix.sav").rfind("TAMBRIX Detailed Results...", 0), 0u);
+    EXPECT_EQ(TempDir::read("tambrix.sav~"), "old results");
+    EXPECT_FALSE(TempDir::exists("tambrix.sav~~"));
+}
 
-    // The fallbacks keep theirs too.
+// A run that ends before it wrote to a file leaves no empty file: one it made goes, one it
+// replaced comes back, and so does the backup that one replaced.
+TEST_F(GenerateRunTest, AFileLeftEmptyIsRemovedOrPutBack) {
+    TempDir::write("tambrix.hst", "1.000000\n2.000000\nq\n");
+    TempDir::write("tambrix.sav", "old results");
+    TempDir::write("tambrix.sav~", "older results");
+    std::string during;
+    fe().type_keys({key_g, key_k, key_enter, key_enter});
+    fe().then([&] { during = TempDir::read("tambrix.sav~") + "|" + TempDir::read("tambrix.sav"); });
+    fe().type_key(key_q);  // at the first pause: both files open, nothing written yet
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(during, "old results|");
+    EXPECT_EQ(TempDir::read("tambrix.hst"), "1.000000\n2.000000\nq\n");
+    EXPECT_FALSE(TempDir::exists("tambrix.hst~"));
+    EXPECT_EQ(TempDir::read("tambrix.sav"), "old results");
+    EXPECT_EQ(TempDir::read("tambrix.sav~"), "older results");
+    EXPECT_FALSE(TempDir::exists("tambrix.sav~~"));
+
+    // Too few observations: the history holds its "q" and stays; the results file is empty.
+    SetUp();
+    keyboard_run_to_entry();
+    fe().type_text("q\r");
+    fe().type_key(key_space);
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(TempDir::read("tambrix.hst"), "q\n");
+    EXPECT_FALSE(TempDir::exists("tambrix.sav"));
+
+    // The fallbacks, made or replaced, the same.
     SetUp();
     std::filesystem::create_directory("busy.hst");
     std::filesystem::create_directory("busy.sav");
-    TempDir::write("tambrix.hst", "7.000000\nq\n");
     TempDir::write("tambrix.out", "old fallback results");
     fe().type_keys({key_g, key_k});
     fe().type_text("busy\r\r");
     fe().type_key(key_q);
     EXPECT_EQ(run(), 0);
-    run_state_reset();
-    EXPECT_EQ(TempDir::read("tambrix.hst~"), "7.000000\nq\n");
-    EXPECT_EQ(TempDir::read("tambrix.out~"), "old fallback results");
-    EXPECT_EQ(TempDir::read("tambrix.out"), "");
+    EXPECT_FALSE(TempDir::exists("tambrix.hst"));
+    EXPECT_EQ(TempDir::read("tambrix.out"), "old fallback results");
+    EXPECT_FALSE(TempDir::exists("tambrix.out~"));
+
+    // An empty file from before is no backup worth keeping: the one before it stays.
+    SetUp();
+    TempDir::write("tambrix.sav", "");
+    TempDir::write("tambrix.sav~", "the last good results");
+    keyboard_run_to_entry();
+    fe().type_text("4\r6\rq\r");
+    fe().type_key(key_q);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(TempDir::read("tambrix.sav~"), "the last good results");
+    EXPECT_EQ(TempDir::read("tambrix.sav").rfind("TAMBRIX Detailed Results...", 0), 0u);
 }
 
 // What the results file holds on the disk at the moment the run ends.

@@ -1,12 +1,20 @@
 // Whole runs through the permutation simulation: the seed, pause and no-pause modes, the
 // frequency table, the histogram, the reminders, and the results file they leave.
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -408,6 +416,140 @@ TEST_F(SimulationRunTest, WithoutAResultsFileTheRunGoesOnAndRemindsOfNone) {
     EXPECT_TRUE(shown("Simulation Results..."));
     EXPECT_NE(out.find("TAMBRIX created a History Input file... tambrix.hst"), std::string::npos);
     EXPECT_EQ(out.find("Save File"), std::string::npos) << out;
+}
+
+// The disk the run files go to takes this many bytes more, then is full.
+long disk_room = 0;
+ssize_t onto_a_small_disk(int fd, const void* data, std::size_t bytes) {
+    if (disk_room <= 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const std::size_t n = std::min<std::size_t>(bytes, static_cast<std::size_t>(disk_room));
+    disk_room -= static_cast<long>(n);
+    return ::write(fd, data, n);
+}
+
+// A full disk: the run says so where it is, goes on, keeps the files from before it and their
+// backups as they were, says in its closing lines what was not saved, and does not end with 0.
+TEST_F(SimulationRunTest, AFullDiskIsToldAndLosesNothingThatWasSaved) {
+    const std::string history =
+        "3.000000\n1.000000\n4.000000\n1.000000\n5.000000\n9.000000\n"
+        "2.000000\n6.000000\n5.000000\n3.000000\nq\n";
+    struct Case {
+        long room;
+        bool history_saved;
+        const char* told_when;  // the screen that tells of the first failure
+    };
+    const Case cases[] = {
+        {0, false, "Enter Value No. 2 :"},   // the first value does not fit
+        {25, false, "Enter Value No. 4 :"},  // the third does not fit whole
+        {static_cast<long>(history.size()), true, "Sample Std. Deviation"},  // the results
+        {static_cast<long>(history.size()) + 400, true, "TAMBRIX Least Squares Modeling"},
+        {static_cast<long>(history.size()) + 700, true, "TAMBRIX Data Permutations"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.room);
+        SetUp();
+        TempDir::write("tambrix.hst", "old history\n");
+        TempDir::write("tambrix.sav", "old results");
+        TempDir::write("tambrix.sav~", "older results");
+        disk_room = c.room;
+        run_file_write = onto_a_small_disk;
+        to_the_seed();
+        fe().type_text("7\r");
+        no_plots_then("0\r");
+        stop_and_view_histogram();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(run(), 1);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string told = screen_showing("It is NOT saved.");
+        EXPECT_NE(told.find(c.told_when), std::string::npos) << told;
+        EXPECT_TRUE(shown("No space left on device. It is NOT saved."));
+        EXPECT_TRUE(shown("Simulation Results..."));  // the run went on
+        EXPECT_EQ(TempDir::read("tambrix.sav"), "old results");
+        EXPECT_EQ(TempDir::read("tambrix.sav~"), "older results");
+        EXPECT_FALSE(TempDir::exists("tambrix.sav~~"));
+        EXPECT_NE(out.find("TAMBRIX could NOT save the Save File named... tambrix.sav\n"
+                           "\n\tNo space left on device: the file of before this run is kept.\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("created a Save File"), std::string::npos) << out;
+        if (c.history_saved) {
+            EXPECT_TRUE(shown("Cannot write to Save filename : tambrix.sav"));
+            EXPECT_FALSE(shown("Cannot write to Keyboard save file"));
+            EXPECT_EQ(TempDir::read("tambrix.hst"), history);
+            EXPECT_EQ(TempDir::read("tambrix.hst~"), "old history\n");
+            EXPECT_NE(out.find("TAMBRIX created a History Input file... tambrix.hst"),
+                      std::string::npos);
+        } else {
+            EXPECT_TRUE(shown("Cannot write to Keyboard save file : tambrix.hst"));
+            EXPECT_EQ(TempDir::read("tambrix.hst"), "old history\n");
+            EXPECT_FALSE(TempDir::exists("tambrix.hst~"));
+            EXPECT_NE(out.find("TAMBRIX could NOT save the History Input file... tambrix.hst"),
+                      std::string::npos)
+                << out;
+        }
+        TearDown();
+    }
+}
+
+// The same on a real full file system: a tmpfs of two pages, both taken by the files of before.
+TEST_F(SimulationRunTest, ARealFullFileSystemLosesNothingThatWasSaved) {
+    std::filesystem::create_directory("disk");
+    if (mount("tambrix-test", "disk", "tmpfs", 0, "size=8k") != 0) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
+                     << "): the fault seam stands in for it above";
+    }
+    struct Unmount {
+        ~Unmount() { umount2("disk", MNT_DETACH); }
+    } unmount;
+    ASSERT_EQ(chdir("disk"), 0);
+    TempDir::write("tambrix.sav", std::string(3000, 'o'));
+    TempDir::write("tambrix.sav~", std::string(3000, 'p'));
+    to_the_seed();
+    fe().type_text("7\r");
+    no_plots_then("0\r");
+    stop_and_view_histogram();
+    testing::internal::CaptureStdout();
+    const int code = run();
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::set<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
+        left.insert(e.path().filename().string());
+    }
+    const std::string kept = TempDir::read("tambrix.sav"), older = TempDir::read("tambrix.sav~");
+    ASSERT_EQ(chdir(".."), 0);
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(shown("Cannot write to Keyboard save file : tambrix.hst"));
+    EXPECT_TRUE(shown("No space left on device. It is NOT saved."));
+    EXPECT_EQ(kept, std::string(3000, 'o'));
+    EXPECT_EQ(older, std::string(3000, 'p'));
+    EXPECT_EQ(left, (std::set<std::string>{"tambrix.sav", "tambrix.sav~"}));
+    EXPECT_NE(out.find("TAMBRIX could NOT save the Save File named... tambrix.sav"),
+              std::string::npos)
+        << out;
+}
+
+// A run that ended early with a failed file says so too, and not with 0.
+TEST_F(SimulationRunTest, AnEarlyEndAfterAFullDiskIsNotASuccess) {
+    disk_room = 0;
+    run_file_write = onto_a_small_disk;
+    keyboard_run_to_entry();
+    fe().type_text("3\r1\rq\r");
+    fe().type_key(key_q);  // at the second pause
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run(), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("TAMBRIX could NOT save the History Input file... tambrix.hst\n\n\tNo "
+                       "space left on device: no file is left under that name.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("TAMBRIX could NOT save the Save File named... tambrix.sav"),
+              std::string::npos)
+        << out;
+    EXPECT_FALSE(TempDir::exists("tambrix.hst"));
+    EXPECT_FALSE(TempDir::exists("tambrix.sav"));
 }
 
 TEST_F(SimulationRunTest, EveryResultsFileTheSimulationWritesReplaysWithBothPlots) {

@@ -1,5 +1,9 @@
 #include "host/host_printer.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,7 +12,9 @@
 #include <filesystem>
 #include <string>
 
+#include "frontends/headless/headless.h"
 #include "host/print_log.h"
+#include "pc/frontend.h"
 #include "tests/support/fresh_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unwritable_dir.h"
@@ -175,6 +181,75 @@ TEST_F(HostPrinterTest, APrintTheRunCutsShortIsKeptAndListed) {
     EXPECT_EQ(TempDir::read("tambrix-print-001.prn"), "half");
     ASSERT_EQ(print_log().size(), 1u);
     EXPECT_EQ(print_log()[0].problem, "cut short by the end of the run");
+}
+
+// Destinations that never take the print, or never end: the print does not hold the run. While
+// the last bytes wait the keyboard is read, so Esc gives up the print and Ctrl-C brings its
+// prompt; a command that outlasts its print is listed as it ends, or as still running.
+int interrupts_served = 0;
+
+TEST_F(HostPrinterTest, ADestinationThatNeverTakesThePrintDoesNotHoldTheRun) {
+    ASSERT_EQ(mkfifo("unread.prn", 0600), 0);
+    ASSERT_EQ(mkfifo("stuck.prn", 0600), 0);
+    // A reader that never reads: the FIFO fills, and then takes nothing.
+    const int reader = open("stuck.prn", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    pc_set_interrupt_handler([] { ++interrupts_served; });
+    struct Case {
+        const char* setting;
+        std::size_t bytes;
+        bool esc;     // Esc after some polls that find nothing
+        bool ctrl_c;  // Ctrl-C before it
+        bool ok;
+        const char* problem;  // in the list as the print ends
+    };
+    const Case cases[] = {
+        {"unread.prn", 10, false, false, false,
+         "failed: cannot open unread.prn: nobody reads the FIFO"},
+        {"stuck.prn", 300000, true, false, true, "aborted with Esc"},
+        {"stuck.prn", 300000, true, true, true, "aborted with Esc"},
+        {"|exec sleep 30", 300000, true, false, true, "aborted with Esc"},
+        {"|exec sleep 30", 10, true, false, true, ""},   // Esc does not wait for its end
+        {"|exec sleep 30", 10, false, false, true, ""},  // nor does the run, for long
+    };
+    alarm(20);  // a print that holds the run ends the test here
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting + std::string(c.esc ? " + Esc" : "") +
+                     (c.ctrl_c ? " + Ctrl-C" : ""));
+        print_log_reset();
+        interrupts_served = 0;
+        fe().quiet_polls(5);
+        if (c.ctrl_c) fe().press_ctrl_c();
+        fe().quiet_polls(5);
+        if (c.esc) fe().type_key(0x011B);
+        HostPrinter printer(printer_setting(c.setting));
+        EXPECT_EQ(print(printer, pattern(c.bytes)), c.ok);
+        ASSERT_EQ(print_log().size(), 1u);
+        EXPECT_EQ(print_log()[0].problem, c.problem);
+        EXPECT_EQ(interrupts_served, c.ctrl_c ? 1 : 0);
+        if (c.setting[0] == '|') {
+            EXPECT_LT(print_log()[0].bytes, c.bytes == 10 ? 11u : 300000u);
+            reap_print_commands(50);  // as at the run's end, briefly
+            const std::string& listed = print_log()[0].problem;
+            EXPECT_NE(listed.find("still running (process "), std::string::npos) << listed;
+            EXPECT_NE(listed.find(") when the run ended"), std::string::npos) << listed;
+            const pid_t pid = std::atoi(listed.c_str() + listed.find("process ") + 8);
+            ASSERT_GT(pid, 0);
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    alarm(0);
+    close(reader);
+}
+
+// A command that ends after the run went on is reaped then: its failure is listed.
+TEST_F(HostPrinterTest, ACommandThatEndsLaterIsListedAsItEnded) {
+    HostPrinter printer(printer_setting("|cat > /dev/null; sleep 1.5; exit 4"));
+    EXPECT_TRUE(print(printer, "abc"));  // the run goes on before it ends
+    EXPECT_EQ(print_log().at(0).problem, "");
+    reap_print_commands(5000);
+    EXPECT_EQ(print_log().at(0).problem, "failed: the command exited with status 4");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "host/print_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,8 +11,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "frontends/headless/headless.h"
 #include "host/host_printer.h"
 #include "pc/bios_printer.h"
+#include "pc/frontend.h"
 #include "tests/support/fresh_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -97,6 +101,34 @@ TEST_F(PrintLog, APrintInProgressAtExitIsFinishedAndListed) {
     EXPECT_EQ(TempDir::read("tambrix-print-001.prn"),
               "\x1b"
               "A\x08");
+}
+
+// Esc at the Ctrl-C prompt while a print waits on a FIFO nobody empties: the run ends at once,
+// and the print is listed with what got through.
+TEST_F(PrintLog, APrintWaitingOnItsDestinationWhenTheRunEndsIsListed) {
+    ASSERT_EQ(mkfifo("stuck.prn", 0600), 0);
+    const int reader = open("stuck.prn", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const int capacity = fcntl(reader, F_GETPIPE_SZ);
+    int code = 0;
+    alarm(20);
+    const std::string out = child_output(
+        [] {
+            static HostPrinter* printer = new HostPrinter(printer_setting("stuck.prn"));
+            pc_attach_printer(*printer);
+            pc_set_interrupt_handler([] { std::exit(1); });
+            headless_frontend().quiet_polls(5);
+            headless_frontend().press_ctrl_c();
+            pc_printer_begin("dot-matrix dump (IBM)");
+            for (int i = 0; i < 300000; ++i) bios_printer_print(0, 'x');
+            pc_printer_end(PrintEnd::done);
+        },
+        &code);
+    alarm(0);
+    close(reader);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(out, "Screen prints of this run:\n    stuck.prn (appended): dot-matrix dump (IBM), " +
+                       std::to_string(capacity) + " bytes, cut short by the end of the run\n");
 }
 
 }  // namespace

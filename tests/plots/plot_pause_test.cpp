@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <string>
 
 #include "hardcopy/printer_channel.h"
 #include "host/host_printer.h"
 #include "host/print_log.h"
+#include "pc/frontend.h"
 #include "pc/key_table.h"
+#include "pc/printer_sink.h"
 #include "tests/hardcopy/expected_streams.h"
 #include "tests/hardcopy/print_decoder.h"
 #include "tests/support/fresh_program.h"
@@ -75,6 +78,54 @@ TEST_F(PlotPause, KeysActByScanCodeAlone) {
         EXPECT_EQ(graphics_state.current_mode, 18) << c.key_name;  // not interactive
     }
     EXPECT_TRUE(TempDir::exists("tambrix-screen-003.png"));
+}
+
+// A front end that is asked for keys at most every 50 ms, and a printer at which the person
+// types while the print goes out.
+class PacedFrontend final : public Frontend {
+public:
+    void present(const PcState&) override {}
+    void read_keys(int) override {
+        while (!typed.empty() && pc_push_key(typed.front())) typed.pop_front();
+    }
+    void sound(int) override {}
+    bool take_interrupt() override { return false; }
+    int input_check_interval_ms() override { return 50; }
+    std::deque<uint16_t> typed;
+};
+
+class TypingPrinter final : public PrinterSink {
+public:
+    explicit TypingPrinter(PacedFrontend& fe, std::vector<uint16_t> keys)
+        : fe_(fe), keys_(std::move(keys)) {}
+    void begin_print(const char*) override {}
+    bool put(uint8_t) override {
+        if (++bytes_ == 1000) fe_.typed.insert(fe_.typed.end(), keys_.begin(), keys_.end());
+        return true;
+    }
+    bool end_print(PrintEnd) override { return true; }
+
+private:
+    PacedFrontend& fe_;
+    std::vector<uint16_t> keys_;
+    long bytes_ = 0;
+};
+
+TEST_F(PlotPause, KeysTypedDuringAPrintDoNotCarryOverThoughTheFrontEndStillHoldsThem) {
+    const std::vector<uint16_t> many(40, key_x);  // more than the PC's key buffer holds
+    for (const std::vector<uint16_t>& during : {std::vector<uint16_t>{key_x}, many}) {
+        PacedFrontend paced;
+        TypingPrinter printer(paced, during);
+        pc_attach(paced);
+        pc_attach_printer(printer);
+        paced.typed = {key_g};
+        plot_pause();
+        EXPECT_EQ(last_scan, key_g >> 8);
+        EXPECT_TRUE(paced.typed.empty()) << during.size();
+        EXPECT_FALSE(pc_key_waiting()) << during.size();
+        pc_attach(fe());
+        pc_detach_printer();
+    }
 }
 
 TEST_F(PlotPause, EachDumpKeyPrintsTheWholeScreen) {

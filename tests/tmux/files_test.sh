@@ -62,7 +62,8 @@ wait_for fifo "Press Q to QUIT now...Other Key to Continue..." || fail "fifo: th
 keys fifo q
 wait_end fifo || fail "fifo: Q ends the run"
 check "fifo: the FIFOs are left as they were" '[ -p "$W/fifo/busy.hst" ] && [ -p "$W/fifo/busy.sav" ]'
-check "fifo: the fallback files were written" '[ -f "$W/fifo/tambrix.hst" ] && [ -f "$W/fifo/tambrix.out" ]'
+# Q before anything was written: the fallback files, empty, are not left behind.
+check "fifo: the empty fallback files are not left" '[ ! -e "$W/fifo/tambrix.hst" ] && [ ! -e "$W/fifo/tambrix.out" ]'
 
 # The same series typed in three runs: one finished, one ended by SIGTERM in the middle of a
 # simulation without pauses, one ended by SIGHUP (the terminal closed) during entry.
