@@ -22,7 +22,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     sudo="sudo"
   fi
   # Another apt on the machine holds the lock for a while: wait for it rather than fail.
-  apt=(apt-get -o DPkg::Lock::Timeout=600 -y -qq --no-install-recommends)
+  apt=(apt-get -o DPkg::Lock::Timeout=600 -o Dpkg::Use-Pty=0 -y -qq --no-install-recommends)
   $sudo "${apt[@]}" update
   $sudo env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install "${missing[@]}"
 fi

@@ -118,6 +118,7 @@ if [ $refresh = 1 ] || [ ! -f "$base" ] || [ "$(cat "$base.mirror" 2>/dev/null)"
 fi
 root="$(mktemp -d "$cache/check.XXXXXX")"
 tar -C "$root" --numeric-owner -xpf "$base"
+chmod 755 "$root"  # mktemp's 0700 would keep apt's and man's own users out of the whole system
 
 # The sources a Debian 12 install has, from the same mirrors; the host's apt proxy, if any.
 {
@@ -168,10 +169,11 @@ step() {  # step NAME CHECK COMMAND...: CHECK (a grep -E pattern for the output,
   skipped="$(awk '/The following tests did not run:/ { on = 1; next } on && /\(Skipped\)/ { n++ } on && !/^[ \t]/ { on = 0 } END { print n + 0 }' "$log")"
   [ -z "$extra" ] || extra=" [$extra, $skipped skipped]"
   rm -f "$log"
+  local took="$((SECONDS - t0)) s"
   if [ $rc -eq 0 ]; then
-    results+=("$name passed$extra ($((SECONDS - t0)) s)")
+    results+=("$name passed$extra ($took)")
   else
-    results+=("$name FAILED$extra ($((SECONDS - t0)) s)")
+    results+=("$name FAILED$extra ($took)")
     failed=1
   fi
 }
