@@ -14,12 +14,20 @@
 # ${XDG_CACHE_HOME:-$HOME/.cache}/tambrix-fresh), and every check unpacks a copy of its own.
 # TAMBRIX_FRESH_MIRROR overrides the mirror. Needs root (or sudo) and the mirror.
 set -euo pipefail
+# In braces: bash reads all of it before it starts, so editing the checkout meanwhile is safe.
+{
 top="$(cd "$(dirname "$0")/.." && pwd)"
+# Under sudo the cache stays where the caller's home has it.
+export TAMBRIX_FRESH_CACHE="${TAMBRIX_FRESH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tambrix-fresh}"
 if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null || { echo "fresh-check: needs root (or sudo) to mount and chroot" >&2; exit 1; }
-  exec sudo --preserve-env=TAMBRIX_FRESH_CACHE,TAMBRIX_FRESH_MIRROR,TAMBRIX_FRESH_WEB_ARGS,TAMBRIX_FRESH_WEB_SECONDS,TAMBRIX_FRESH_JOBS,XDG_CACHE_HOME,CI \
-    HOME="$HOME" bash "$0" "$@"
+  exec sudo env TAMBRIX_FRESH_CACHE="$TAMBRIX_FRESH_CACHE" ${TAMBRIX_FRESH_MIRROR:+TAMBRIX_FRESH_MIRROR="$TAMBRIX_FRESH_MIRROR"} \
+    ${TAMBRIX_FRESH_JOBS:+TAMBRIX_FRESH_JOBS="$TAMBRIX_FRESH_JOBS"} ${CI:+CI="$CI"} \
+    ${TAMBRIX_FRESH_WEB_ARGS:+TAMBRIX_FRESH_WEB_ARGS="$TAMBRIX_FRESH_WEB_ARGS"} \
+    ${TAMBRIX_FRESH_WEB_SECONDS:+TAMBRIX_FRESH_WEB_SECONDS="$TAMBRIX_FRESH_WEB_SECONDS"} bash "$0" "$@"
 fi
+# The checkout may belong to someone else than root (under sudo, or a CI clone).
+git() { command git -c safe.directory="$top" "$@"; }
 
 web=0 refresh=0 keep=0
 for a in "$@"; do
@@ -62,7 +70,7 @@ mirror="${TAMBRIX_FRESH_MIRROR:-$(apt_uri bookworm)}"
 updates="$(apt_uri bookworm-updates)"
 security="$(apt_uri bookworm-security)"
 
-cache="${TAMBRIX_FRESH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tambrix-fresh}"
+cache="$TAMBRIX_FRESH_CACHE"
 mkdir -p "$cache"
 base="$cache/bookworm-minbase.tar"
 start=$SECONDS
@@ -137,10 +145,9 @@ mount -t sysfs sysfs "$root/sys" 2>/dev/null || mount --rbind /sys "$root/sys"
 mount --make-rslave "$root/sys"
 
 head="$(git -C "$top" rev-parse --short HEAD)"
-if [ -n "$(git -C "$top" status --porcelain --untracked-files=no)" ]; then
-  echo "fresh-check: checking the committed HEAD $head; uncommitted changes are not tested"
-else
-  echo "fresh-check: checking HEAD $head"
+echo "fresh-check: checking the committed HEAD $head (a clone: uncommitted changes are not tested)"
+if [ -n "$(git -C "$top" status --porcelain)" ]; then
+  echo "fresh-check: there are uncommitted changes in $top; they are left out"
 fi
 git clone -q --no-local "$top" "$root/root/tambrix"
 git -C "$root/root/tambrix" checkout -q --detach "$(git -C "$top" rev-parse HEAD)"
@@ -194,3 +201,4 @@ fi
 summary="$(printf '%s; ' "${results[@]}")"
 echo "fresh-check: Debian 12 minbase, HEAD $head: ${summary%; }; system ready in $system s, $((SECONDS - start)) s in all"
 exit $failed
+}
