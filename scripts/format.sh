@@ -4,7 +4,9 @@
 # many files it took, and fails when it finds none: a check of nothing is no check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh git clang-format
+if ! command -v git >/dev/null || ! command -v clang-format >/dev/null; then
+  bash scripts/deps.sh git clang-format
+fi
 # Tracked files and new ones not yet added (but not what .gitignore leaves out). Outside a git
 # checkout (an unpacked archive) there is no telling sources from build output: say so.
 if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
