@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # cmake --install into a temporary prefix lays out the program, its manual page, its desktop
 # entry and its icons, and the installed program runs.
-# Usage: install_test.sh BUILD_DIR
+# Usage: install_test.sh BUILD_DIR. Exit 77 (skip) when all else holds but desktop-file-validate
+# is not there to check the desktop entry.
 set -uo pipefail
 build="$1"
 prefix=$(mktemp -d)
@@ -30,11 +31,17 @@ done
 desktop="$prefix/share/applications/tambrix.desktop"
 grep -qx 'Exec=tambrix --window' "$desktop" || { echo "FAIL: Exec"; failed=1; }
 grep -qx 'Icon=tambrix' "$desktop" || { echo "FAIL: Icon"; failed=1; }
+validated=0
 if command -v desktop-file-validate >/dev/null; then
     out=$(desktop-file-validate "$desktop" 2>&1) || { echo "FAIL: $out"; failed=1; }
     [ -z "$out" ] || { echo "desktop-file-validate: $out"; failed=1; }
+    validated=1
 fi
 "$prefix/bin/tambrix" --version | grep -q '^tambrix ' || { echo "FAIL: the installed program"; failed=1; }
 
 if [ $failed = 0 ]; then echo "install: $(cd "$prefix" && find . -type f | sort | tr '\n' ' ')"; fi
+if [ $failed = 0 ] && [ $validated = 0 ]; then
+    echo "desktop-file-validate not installed (Debian package desktop-file-utils): skipped"
+    exit 77
+fi
 exit $failed

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # The manual page: groff finds nothing to warn about, man renders it, and it documents every
 # option the program's usage lists.
-# Usage: manual_page_test.sh TAMBRIX.1 TAMBRIX
+# Usage: manual_page_test.sh TAMBRIX.1 TAMBRIX. Exit 77 (skip) without groff or man.
 set -uo pipefail
+for tool in "groff groff-base" "man man-db"; do
+    command -v "${tool%% *}" >/dev/null ||
+        { echo "${tool%% *} not installed (Debian package ${tool#* }): skipped"; exit 77; }
+done
 page="$1"
 tambrix="$2"
 work=$(mktemp -d)

@@ -1,6 +1,7 @@
 # What the tmux tests share: a tmux server and a work directory of their own, both gone at exit,
 # and the counting of checks. Sourced with the server's name: . harness.sh NAME
 command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
+command -v ps >/dev/null || { echo "ps not installed (Debian package procps): skipped"; exit 77; }
 
 W=$(mktemp -d)
 T="tmux -L tambrix-$1-$$ -f /dev/null"
