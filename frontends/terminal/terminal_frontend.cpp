@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -236,7 +237,7 @@ private:
             }
             log_key("key", key);
             if (key == key_ctrl_l) invalidate();
-            pc_push_key(key);
+            pc_type_key(key);
             pushed = true;
         }
         return pushed;
@@ -399,6 +400,35 @@ void fatal_restore() {
 // Stop (SIGTSTP): the shell gets a sane terminal; held text stays held until the end.
 void stop_restore() { tty_restore(); }
 
+// The key log is a regular file: a FIFO nobody reads would hold the start for good, and a
+// device is not ours to fill. Opened without blocking, so that the check comes first.
+FILE* open_keylog(const std::string& path, std::string& why) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        why = errno == ENXIO ? "not a regular file" : std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        why = "not a regular file";
+        return nullptr;
+    }
+    if (ftruncate(fd, 0) != 0 || fcntl(fd, F_SETFL, 0) != 0) {
+        why = std::strerror(errno);
+        close(fd);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, "w");
+    if (file == nullptr) {
+        why = std::strerror(errno);
+        close(fd);
+        return nullptr;
+    }
+    std::setvbuf(file, nullptr, _IOLBF, 0);  // whole lines survive a crash
+    return file;
+}
+
 int refuse(const char* why) {
     std::fprintf(stderr, "tambrix: %s\n", why);
     return 2;
@@ -428,12 +458,11 @@ int terminal_start() {
     options.decoder.erase_byte = saved.c_cc[VERASE];
     FILE* keylog = nullptr;
     if (!options.keylog_path.empty()) {
-        keylog = std::fopen(options.keylog_path.c_str(), "we");
+        std::string why;
+        keylog = open_keylog(options.keylog_path, why);
         if (keylog == nullptr) {
             std::fprintf(stderr, "tambrix: TAMBRIX_KEYLOG: cannot write %s: %s\n",
-                         options.keylog_path.c_str(), std::strerror(errno));
-        } else {
-            std::setvbuf(keylog, nullptr, _IOLBF, 0);  // whole lines survive a crash
+                         options.keylog_path.c_str(), why.c_str());
         }
     }
 
