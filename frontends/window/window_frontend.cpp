@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "frontends/frame/frame_scaler.h"
@@ -47,6 +48,61 @@ struct FrameKey {
     BlinkPhase blink{};  // only the phases that change the picture; the others stay on
     bool operator==(const FrameKey&) const = default;
 };
+
+// Set when the desktop's connection went away: SDL cannot be called on it from then on.
+bool display_lost = false;
+
+// Losing the display ends the run as a hang-up does, without SDL: Xlib would end the process
+// itself, and the exit's own call to SDL on the dead connection would start that again, for good.
+extern "C" int on_display_lost(void*) {
+    display_lost = true;
+    bios_video_set_mode(video_mode_text);
+    std::exit(1);
+}
+
+// Xlib is SDL's to load; its IO error handler is set in the copy SDL loaded.
+void watch_x_connection() {
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (x11 == nullptr) return;  // not on X11
+    using IoHandler = int (*)(void*);
+    if (auto set = reinterpret_cast<IoHandler (*)(IoHandler)>(dlsym(x11, "XSetIOErrorHandler"))) {
+        set(on_display_lost);
+    }
+    dlclose(x11);  // SDL's own reference keeps it loaded
+}
+
+// Which display a window was to open on, for a message.
+std::string display_tried() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (x != nullptr && *x != 0) return std::string("display \"") + x + "\"";
+    if (wayland != nullptr && *wayland != 0)
+        return std::string("Wayland display \"") + wayland + "\"";
+    return "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+}
+
+// Only the desktops the environment names are tried: SDL would otherwise go on to drivers that
+// need no display (and complain of each on stderr on the way). The person's own SDL_VIDEODRIVER
+// stays theirs. Null: there is no display to try.
+const char* video_drivers_to_try() {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked != nullptr && *asked != 0) return asked;
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool has_x = x != nullptr && *x != 0;
+    if (wayland != nullptr && *wayland != 0) return has_x ? "wayland,x11" : "wayland";
+    return has_x ? "x11" : nullptr;
+}
+
+// SDL's drivers that show nothing to anyone: a window on one of them waits for keys that cannot
+// come. The tests ask for them by name.
+bool unseen_driver(const char* driver) {
+    if (driver == nullptr) return true;
+    const std::string_view name(driver);
+    if (name != "offscreen" && name != "dummy" && name != "evdev") return false;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return asked == nullptr || std::string_view(asked).find(name) == std::string_view::npos;
+}
 
 // ALSA writes its complaints to stderr, where a machine without a sound card would see them on
 // every tone. Its library is the one SDL loads; its messages go nowhere.
@@ -186,6 +242,7 @@ public:
     void stop() {
         if (!active_) return;
         active_ = false;
+        if (display_lost) return;
         speaker_.close();
         if (frame_) SDL_FreeSurface(frame_);
         frame_ = nullptr;
@@ -355,7 +412,7 @@ bool WindowFrontend::handle(const SDL_Event& event) {
         case SDL_KEYDOWN: {
             const WindowKey key = window_key(event.key.keysym);
             switch (key.kind) {
-                case WindowKey::Kind::key: pc_push_key(key.value); return true;
+                case WindowKey::Kind::key: pc_type_key(key.value); return true;
                 case WindowKey::Kind::interrupt: interrupt_pending_ = true; return false;
                 case WindowKey::Kind::toggle_fullscreen:
                     if (!event.key.repeat) toggle_full_screen();
@@ -551,18 +608,28 @@ int window_start(const WindowOptions& options) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_APP_NAME, "TAMBRIX");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        return refuse("cannot open a window", SDL_GetError());
+    const std::string where = "cannot open a window: " + display_tried();
+    const char* drivers = video_drivers_to_try();
+    if (drivers == nullptr) {
+        std::fprintf(stderr, "tambrix: %s\n", where.c_str());
+        return 2;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return refuse(where.c_str(), SDL_GetError());
+    if (unseen_driver(SDL_GetCurrentVideoDriver())) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return refuse(where.c_str(), "no desktop answers there");
     }
     const int scale = options.scale > 0 ? options.scale : fitting_scale();
     SDL_Window* window =
         SDL_CreateWindow("TAMBRIX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                          text_shown_w * scale, text_shown_h * scale, SDL_WINDOW_RESIZABLE);
     if (window == nullptr) {
-        const int status = refuse("cannot open a window", SDL_GetError());
+        const int status = refuse(where.c_str(), SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return status;
     }
+    watch_x_connection();
     SDL_SetWindowMinimumSize(window, text_shown_w / 4, text_shown_h / 4);
     set_icon(window);
     SDL_StopTextInput();  // keys come as keys; no input method in between
@@ -586,6 +653,7 @@ void window_stop() {
     if (!session.started) return;
     session.started = false;
     give_signals_back();
+    if (display_lost) return;  // nothing of SDL may run on a dead connection
     if (session.frontend) session.frontend->stop();
     SDL_Quit();
 }

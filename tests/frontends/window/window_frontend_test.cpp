@@ -5,6 +5,8 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -367,6 +369,37 @@ TEST_F(WindowFrontendTest, WithoutADisplayItSaysWhyAndReturnsTwo) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.rfind("tambrix: cannot open a window: ", 0), 0u) << err;
     EXPECT_EQ(err.back(), '\n');
+}
+
+// Where no desktop answers, SDL's drivers that show nothing are not taken for a window: the
+// message names the display tried, on one line.
+TEST_F(WindowFrontendTest, NoWindowOpensUnseenWhereNoDesktopAnswers) {
+    struct Case {
+        const char* display;  // null: unset
+        const char* message;
+    };
+    const Case cases[] = {
+        {":7391", "tambrix: cannot open a window: display \":7391\": "},
+        {nullptr,
+         "tambrix: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not "
+         "set)\n"},
+        {"", "tambrix: cannot open a window: no display"},
+    };
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display ? c.display : "(unset)");
+        if (c.display) {
+            setenv("DISPLAY", c.display, 1);
+        } else {
+            unsetenv("DISPLAY");
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(window_start({}), 2);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind(c.message, 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
 }
 
 }  // namespace
