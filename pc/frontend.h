@@ -26,6 +26,9 @@ public:
     // Polls (read_keys(0)) closer together than this many milliseconds are not passed on: the
     // PC answers them from its key queue. 0 passes every poll on.
     virtual int input_check_interval_ms() { return 0; }
+    // Throws away what the person typed that this front end has not given yet (the rest of a
+    // paste still on its way); Ctrl-C is kept.
+    virtual void discard_input() {}
 };
 
 class TickClock {
@@ -55,6 +58,9 @@ int pc_set_interrupt_handler(void (*handler)());
 void pc_type_key(uint16_t key);
 // How many typed keys wait for room in the BIOS buffer.
 std::size_t pc_keys_typed_ahead();
+// Forgets every key typed so far: the BIOS buffer, the keys waiting for room in it, and those
+// the front end has not given yet.
+void pc_forget_typed_keys();
 
 // The points at which the PC meets the person.
 uint16_t pc_wait_key();  // blocks until a key; presents first

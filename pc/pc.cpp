@@ -151,6 +151,12 @@ void pc_type_key(uint16_t key) {
 
 std::size_t pc_keys_typed_ahead() { return typed_ahead.size(); }
 
+void pc_forget_typed_keys() {
+    pc_frontend().discard_input();
+    pc.keys = KeyQueue{};
+    typed_ahead.clear();
+}
+
 bool pc_key_waiting() { return pc.keys.count > 0; }
 uint16_t pc_peek_key() { return pc.keys.count > 0 ? pc.keys.keys[pc.keys.head] : 0; }
 

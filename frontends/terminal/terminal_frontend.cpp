@@ -124,6 +124,7 @@ public:
     // A dump polls before every pixel; the terminal is asked about once a millisecond, which
     // still answers Esc at once.
     int input_check_interval_ms() override { return 1; }
+    void discard_input() override;
     void invalidate() override {
         diff_.invalidate();
         graphics_.invalidate();
@@ -378,6 +379,25 @@ void TerminalFrontend::read_keys(int wait_ms) {
         }
         if (pushed) return;
     }
+}
+
+void TerminalFrontend::discard_input() {
+    if (!active_) return;
+    // Whatever has arrived by now; a terminal that never stops sending is read a while at most.
+    constexpr int most_reads = 4096;
+    for (int i = 0; i < most_reads; ++i) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) break;
+        char buf[4096];
+        const ssize_t n = ::read(fd_, buf, sizeof buf);
+        if (n <= 0) break;  // the next read sees a hang-up as such
+        log_read(buf, n);
+        for (uint16_t key : decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)))) {
+            log_key("dropped", key);
+        }
+        if (decoder_.take_interrupts() > 0) signal_flags.interrupt = 1;
+    }
+    decoder_time_ms_ = now();
 }
 
 struct Session {

@@ -238,6 +238,14 @@ public:
 
     void invalidate() override { drawn_ = false; }
 
+    // The keys still queued as events go; everything else they carry is handled.
+    void discard_input() override {
+        if (!active_) return;
+        SDL_PumpEvents();
+        SDL_FlushEvent(SDL_KEYDOWN);
+        pump();
+    }
+
     // Everything of SDL goes; the front end shows nothing from now on.
     void stop() {
         if (!active_) return;

@@ -109,6 +109,27 @@ TEST_F(KeyQueueTest, TypedKeysBeyondTheBufferWaitAndComeInOrder) {
     EXPECT_EQ(pc_keys_typed_ahead(), 0u);
 }
 
+// What a front end still holds goes with the keys the PC holds.
+TEST_F(KeyQueueTest, ForgettingTypedKeysEmptiesTheBufferTheWaitingKeysAndTheFrontEnd) {
+    struct HoldingFrontend : Frontend {
+        void present(const PcState&) override {}
+        void read_keys(int) override {}
+        void sound(int) override {}
+        bool take_interrupt() override { return false; }
+        void discard_input() override { ++discards; }
+        int discards = 0;
+    } holding;
+    pc_attach(holding);
+    for (int i = 0; i < key_queue_size + 100; ++i) pc_type_key(key_enter);
+    pc_forget_typed_keys();
+    EXPECT_EQ(holding.discards, 1);
+    EXPECT_FALSE(pc_key_waiting());
+    EXPECT_EQ(pc_keys_typed_ahead(), 0u);
+    pc_type_key(0x266C);  // typing goes on as before
+    EXPECT_EQ(pc_pop_key(), 0x266C);
+    pc_attach(fe());
+}
+
 TEST_F(KeyQueueTest, ServiceZeroWaitsAndServiceOnePeeks) {
     fe().type_keys({0x266C, key_enter});
     CpuRegisters r;
