@@ -16,6 +16,7 @@
 
 #include "frontends/frame/frame_scaler.h"
 #include "frontends/frame/text_frame.h"
+#include "frontends/window/display_probe.h"
 #include "frontends/window/square_wave.h"
 #include "frontends/window/window_icon.h"
 #include "frontends/window/window_keys.h"
@@ -32,6 +33,7 @@ constexpr int signal_check_ms = 250;   // a signal is seen this soon even while 
 constexpr int audio_linger_ms = 1000;  // the audio device closes after this long in silence
 constexpr int text_shown_w = text_frame_width, text_shown_h = text_frame_width * 3 / 4;  // 4:3
 constexpr int title_bar_allowance = 48;  // the desktop's frame around the first window
+constexpr int display_answer_ms = 700;   // a display silent this long is not there
 
 volatile std::sig_atomic_t sigint_seen = 0;
 volatile std::sig_atomic_t close_signal_seen = 0;
@@ -621,6 +623,14 @@ int window_start(const WindowOptions& options) {
     if (drivers == nullptr) {
         std::fprintf(stderr, "tambrix: %s\n", where.c_str());
         return 2;
+    }
+    // Xlib waits minutes for a host that has gone; the probe a moment at most.
+    const char* x_display = std::getenv("DISPLAY");
+    if (std::string_view(drivers) == "x11" && x_display != nullptr) {
+        std::string why;
+        if (!x_display_answers(x_display, display_answer_ms, why)) {
+            return refuse(where.c_str(), why.c_str());
+        }
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return refuse(where.c_str(), SDL_GetError());
