@@ -35,6 +35,7 @@ constexpr uint16_t key_ctrl_l = 0x260C;
 constexpr int bell_interval_ms = 200;     // a run of short tones rings once, not as a buzz
 constexpr int idle_read_ms = 100;         // read_keys after stop: no terminal, just let time pass
 constexpr int window_grow_wait_ms = 500;  // how long a window asked to grow is given to do it
+constexpr int paste_quiet_ms = 100;       // bytes closer together than this are one paste
 
 // Arms the restore routine with no handler able to run half-way through.
 void arm_restore(int fd, const termios& saved, bool linux_console, const TerminalChanges& changes) {
@@ -230,6 +231,12 @@ private:
     // the keys would answer, and they are dropped. True if any key was pushed.
     bool deliver(const std::vector<uint16_t>& keys) {
         if (decoder_.take_interrupts() > 0) signal_flags.interrupt = 1;
+        if (const uint64_t t = now(); !keys.empty() && t < discard_until_ms_) {
+            // Still the paste whose rest was thrown away.
+            discard_until_ms_ = t + paste_quiet_ms;
+            for (uint16_t key : keys) log_key("dropped", key);
+            return false;
+        }
         bool pushed = false;
         for (uint16_t key : keys) {
             if (too_small()) {
@@ -329,6 +336,7 @@ private:
     uint64_t decoder_time_ms_ = 0;
     uint64_t last_bell_ms_ = 0;
     bool rang_ = false;
+    uint64_t discard_until_ms_ = 0;  // keys before this are the rest of a paste thrown away
 };
 
 void TerminalFrontend::read_keys(int wait_ms) {
@@ -383,7 +391,8 @@ void TerminalFrontend::read_keys(int wait_ms) {
 
 void TerminalFrontend::discard_input() {
     if (!active_) return;
-    // Whatever has arrived by now; a terminal that never stops sending is read a while at most.
+    // Whatever has arrived by now, and (in deliver) what follows it without a pause; a terminal
+    // that never stops sending is read a while at most.
     constexpr int most_reads = 4096;
     for (int i = 0; i < most_reads; ++i) {
         pollfd p{fd_, POLLIN, 0};
@@ -398,6 +407,7 @@ void TerminalFrontend::discard_input() {
         if (decoder_.take_interrupts() > 0) signal_flags.interrupt = 1;
     }
     decoder_time_ms_ = now();
+    discard_until_ms_ = decoder_time_ms_ + paste_quiet_ms;
 }
 
 struct Session {

@@ -34,6 +34,7 @@ constexpr int audio_linger_ms = 1000;  // the audio device closes after this lon
 constexpr int text_shown_w = text_frame_width, text_shown_h = text_frame_width * 3 / 4;  // 4:3
 constexpr int title_bar_allowance = 48;  // the desktop's frame around the first window
 constexpr int display_answer_ms = 700;   // a display silent this long is not there
+constexpr int paste_quiet_ms = 100;      // keys closer together than this are one paste
 
 volatile std::sig_atomic_t sigint_seen = 0;
 volatile std::sig_atomic_t close_signal_seen = 0;
@@ -240,11 +241,13 @@ public:
 
     void invalidate() override { drawn_ = false; }
 
-    // The keys still queued as events go; everything else they carry is handled.
+    // The keys still queued as events go, and so do those that follow them closer together
+    // than a person types: a paste typed in by a tool goes on arriving for a while.
     void discard_input() override {
         if (!active_) return;
         SDL_PumpEvents();
         SDL_FlushEvent(SDL_KEYDOWN);
+        discard_until_ms_ = now() + paste_quiet_ms;
         pump();
     }
 
@@ -404,6 +407,7 @@ private:
     bool interrupt_pending_ = false;
     uint64_t last_frame_ms_ = 0;
     uint64_t blink_epoch_ms_ = 0;
+    uint64_t discard_until_ms_ = 0;  // keys before this are the rest of a paste thrown away
     long frames_drawn_ = 0;
     Speaker speaker_;
 };
@@ -422,7 +426,13 @@ bool WindowFrontend::handle(const SDL_Event& event) {
         case SDL_KEYDOWN: {
             const WindowKey key = window_key(event.key.keysym);
             switch (key.kind) {
-                case WindowKey::Kind::key: pc_type_key(key.value); return true;
+                case WindowKey::Kind::key:
+                    if (const uint64_t t = now(); t < discard_until_ms_) {
+                        discard_until_ms_ = t + paste_quiet_ms;
+                        return false;
+                    }
+                    pc_type_key(key.value);
+                    return true;
                 case WindowKey::Kind::interrupt: interrupt_pending_ = true; return false;
                 case WindowKey::Kind::toggle_fullscreen:
                     if (!event.key.repeat) toggle_full_screen();

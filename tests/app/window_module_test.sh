@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window as a module: the program itself loads no SDL; a window that cannot open, or a module
 # that is missing or broken, ends in a message and exit code 2 within a second where there is no
-# terminal to fall back on; and (with Xvfb) a window whose display goes away ends the run at once.
+# terminal to fall back on; and (with Xvfb and xdotool) a column of values typed in fast keeps
+# every key the entry takes, and a window whose display goes away ends the run at once.
 # Usage: window_module_test.sh TAMBRIX
 set -uo pipefail
 prog=$(realpath "$1")
@@ -87,6 +88,43 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
         [ "$took" -lt 1000 ] || fail "$how: took $took ms"
         echo "display lost ($how): exit $status in $took ms"
     }
+    # A column of 600 values typed in by a tool at full speed: the first 500 are the series, and
+    # the rest answers nothing (the summary still waits for its key).
+    paste() {
+        local pid
+        mkdir -p "$work/paste"
+        (cd "$work/paste" && DISPLAY=$display SDL_AUDIODRIVER=dummy exec "$prog" --window \
+            </dev/null >"$work/out" 2>"$work/err") &
+        pid=$!
+        for _ in $(seq 100); do
+            DISPLAY=$display xdotool search --name '^TAMBRIX$' >/dev/null 2>&1 && break
+            sleep .05
+        done
+        DISPLAY=$display xdotool search --name '^TAMBRIX$' windowfocus --sync
+        DISPLAY=$display xdotool key g
+        sleep .3
+        DISPLAY=$display xdotool key k Return Return space
+        sleep .5
+        seq 1 600 | awk '{ printf "%d.%d\n", $1, $1 % 7 }' >"$work/column.txt"
+        # xdotool types a newline as Linefeed, which no PC key is: Return by name.
+        # shellcheck disable=SC2046
+        DISPLAY=$display xdotool key --delay 0 $(sed 's/\./ period /; s/\([0-9]\)/ \1 /g; s/$/ Return/' \
+            "$work/column.txt")
+        sleep 1
+        head -n 500 "$work/column.txt" | awk '{ printf "%f\n", $1 }' >"$work/want.hst"
+        cmp -s "$work/paste/tambrix.hst" "$work/want.hst" ||
+            fail "paste: the history file is not the first 500 values ($(wc -l <"$work/paste/tambrix.hst") lines)"
+        kill -0 "$pid" 2>/dev/null || fail "paste: the rest of the paste ended the run"
+        DISPLAY=$display xdotool key q
+        for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep .02; done
+        if kill -0 "$pid" 2>/dev/null; then
+            fail "paste: Q did not end the run"
+            kill "$pid"
+        fi
+        wait "$pid" || fail "paste: exit code $?"
+        echo "paste: 600 values typed into the window, $(wc -l <"$work/paste/tambrix.hst") kept"
+    }
+    paste
     lose windowkill
     lose server
 else

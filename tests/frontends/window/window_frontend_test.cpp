@@ -281,6 +281,28 @@ TEST_F(WindowFrontendTest, KeysArriveAsBiosValues) {
     EXPECT_FALSE(pc_key_waiting());
 }
 
+// A paste typed in by a tool goes on arriving after the program stopped reading it: the keys
+// queued and those that follow without a pause go; a key after a pause is the person's.
+TEST_F(WindowFrontendTest, ForgettingTypedKeysTakesTheRestOfAPasteStillArriving) {
+    start(1);
+    for (int i = 0; i < 300; ++i) push_key(SDL_SCANCODE_1, SDLK_1, KMOD_NONE);
+    fake_clock().ms += 1;
+    EXPECT_TRUE(pc_poll_key());
+    push_key(SDL_SCANCODE_2, SDLK_2, KMOD_NONE);  // queued, not yet looked at
+    pc_forget_typed_keys();
+    EXPECT_FALSE(pc_key_waiting());
+    for (int i = 0; i < 5; ++i) {
+        fake_clock().ms += 30;
+        push_key(SDL_SCANCODE_3, SDLK_3, KMOD_NONE);
+        EXPECT_FALSE(pc_poll_key()) << "key " << i << " of the paste's rest";
+    }
+    fake_clock().ms += 250;
+    push_key(SDL_SCANCODE_Q, SDLK_q, KMOD_NONE);
+    EXPECT_EQ(pc_wait_key(), 0x1071);
+    push_key(SDL_SCANCODE_4, SDLK_4, KMOD_NONE);  // typing goes on as before
+    EXPECT_EQ(pc_wait_key(), 0x0534);
+}
+
 int interrupts = 0;
 void count_interrupt() { ++interrupts; }
 
