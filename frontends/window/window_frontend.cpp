@@ -217,7 +217,7 @@ public:
     ~WindowFrontend() override { stop(); }
 
     void present(const PcState& state) override {
-        if (!active_) return;
+        if (!active_ || display_lost) return;
         last_state_ = &state;
         pump();
         draw_if_due();
@@ -526,7 +526,7 @@ void WindowFrontend::draw(const PcState& state, const FrameKey& key, uint64_t t)
 }
 
 void WindowFrontend::read_keys(int wait_ms) {
-    if (!active_) {
+    if (!active_ || display_lost) {
         if (wait_ms != 0) clock_.sleep_ms(wait_ms > 0 ? wait_ms : 100);
         return;
     }
