@@ -44,7 +44,8 @@ case $out in
     *"cannot open a window: no display"*) ;;
     *) echo "FAIL: the installed program's window: $out"; failed=1 ;;
 esac
-if ldd "$prefix/bin/tambrix" | grep -qi sdl; then echo "FAIL: the installed program links SDL"; failed=1; fi
+libraries=$(ldd "$prefix/bin/tambrix")
+if grep -qi sdl <<<"$libraries"; then echo "FAIL: the installed program links SDL"; failed=1; fi
 
 if [ $failed = 0 ]; then echo "install: $(cd "$prefix" && find . -type f | sort | tr '\n' ' ')"; fi
 exit $failed

@@ -14,9 +14,12 @@ failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 ms() { date +%s%3N; }
 
-if ldd "$prog" | grep -qi sdl; then fail "the program links SDL: $(ldd "$prog" | grep -i sdl)"; fi
+# (The lists are taken whole first: grep -q leaving early would fail the pipe.)
+program_libraries=$(ldd "$prog")
+module_libraries=$(ldd "$dir/tambrix-window.so")
+if grep -qi sdl <<<"$program_libraries"; then fail "the program links SDL: $program_libraries"; fi
 [ -f "$dir/tambrix-window.so" ] || fail "no module beside the program"
-ldd "$dir/tambrix-window.so" | grep -qi sdl || fail "the module does not bring SDL"
+grep -qi sdl <<<"$module_libraries" || fail "the module does not bring SDL"
 
 # expect_refusal NAME STATUS MESSAGE PROGRAM [ENV...]: no terminal on stdin, so nothing to fall
 # back on; the message on stderr, the status, within a second.
