@@ -7,6 +7,9 @@
 set -uo pipefail
 prog=$(realpath "$1")
 dir=$(dirname "$prog")
+here="$(cd "$(dirname "$0")" && pwd)"
+# Under LeakSanitizer: what SDL's system libraries keep is not ours to report.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/../support/lsan_suppressions.txt:print_suppressions=0"
 work=$(mktemp -d)
 xvfb=""
 trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
