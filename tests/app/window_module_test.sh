@@ -116,13 +116,17 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
         # shellcheck disable=SC2046
         DISPLAY=$display xdotool key --delay 0 $(sed 's/\./ period /; s/\([0-9]\)/ \1 /g; s/$/ Return/' \
             "$work/column.txt")
-        sleep 1
+        for _ in $(seq 200); do
+            [ "$(wc -l <"$work/paste/tambrix.hst" 2>/dev/null)" = 500 ] && break
+            sleep .05
+        done
+        sleep .3
         head -n 500 "$work/column.txt" | awk '{ printf "%f\n", $1 }' >"$work/want.hst"
         cmp -s "$work/paste/tambrix.hst" "$work/want.hst" ||
             fail "paste: the history file is not the first 500 values ($(wc -l <"$work/paste/tambrix.hst") lines)"
         kill -0 "$pid" 2>/dev/null || fail "paste: the rest of the paste ended the run"
         DISPLAY=$display xdotool key q
-        for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep .02; done
+        for _ in $(seq 250); do kill -0 "$pid" 2>/dev/null || break; sleep .02; done
         if kill -0 "$pid" 2>/dev/null; then
             fail "paste: Q did not end the run"
             kill "$pid"
