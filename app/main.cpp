@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,8 @@ int main(int argc, char** argv) {
         const bool explicit_window = line.frontend == FrontendChoice::window;
         if (opening == WindowOpening::no_window && explicit_window) return 2;
         if (opening != WindowOpening::opened) {
-            if (!on_terminal) {
+            const char* term = std::getenv("TERM");
+            if (!on_terminal || term == nullptr || *term == 0 || std::strcmp(term, "dumb") == 0) {
                 std::fputs("tambrix: no terminal and no window to show the program in\n", stderr);
                 return 2;
             }

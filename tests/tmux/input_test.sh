@@ -114,4 +114,14 @@ check "nowindow: exit code 2" '[ "$(cat "$W/nowindow.status")" = 2 ]'
 check "nowindow: one line naming the display" \
     '[ "$(wc -l < "$W/nowindow.err")" = 1 ] && grep -qF "cannot open a window: display \":7391\"" "$W/nowindow.err"'
 
+# A terminal that cannot show the screen (TERM=dumb) and a display that does not answer: neither
+# is offered as the other's fallback.
+echo "export TERM=dumb DISPLAY=:7391; unset WAYLAND_DISPLAY SDL_VIDEODRIVER" > "$W/dumb.env"
+start dumb
+wait_end dumb 100 || fail "dumb: ended within two seconds"
+check "dumb: exit code 2" '[ "$(cat "$W/dumb.status")" = 2 ]'
+check "dumb: the display named, then nothing to show the program in" \
+    '[ "$(cat "$W/dumb.err")" = "tambrix: cannot open a window: display \":7391\": no X server at /tmp/.X11-unix/X7391 (No such file or directory)
+tambrix: no terminal and no window to show the program in" ]'
+
 finish
