@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@
 #include "app/run_command.h"
 #include "dialogue/run_driver.h"
 #include "frontends/terminal/terminal_frontend.h"
-#include "frontends/window/window_frontend.h"
+#include "frontends/window/window_module.h"
 #include "host/host_printer.h"
 #include "pc/printer_sink.h"
 
@@ -25,10 +26,29 @@ int main(int argc, char** argv) {
     if (!line.command.empty()) {
         return run_command({line.command.begin() + 1, line.command.end()}, stdout, stderr);
     }
+    const bool on_terminal = isatty(STDIN_FILENO) == 1;
     const FrontendChoice frontend =
-        choose_frontend(line.frontend, isatty(STDIN_FILENO) == 1, std::getenv("TERM"),
-                        std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
-    const int status = frontend == FrontendChoice::window ? window_start() : terminal_start();
+        choose_frontend(line.frontend, on_terminal, std::getenv("TERM"), std::getenv("DISPLAY"),
+                        std::getenv("WAYLAND_DISPLAY"));
+    int status = 0;
+    if (frontend == FrontendChoice::window) {
+        const WindowOpening opening = window_module_start();
+        // A window asked for by name that has no display to open on is not replaced by the
+        // terminal; a window that cannot be loaded is, where there is a terminal.
+        const bool explicit_window = line.frontend == FrontendChoice::window;
+        if (opening == WindowOpening::no_window && explicit_window) return 2;
+        if (opening != WindowOpening::opened) {
+            const char* term = std::getenv("TERM");
+            if (!on_terminal || term == nullptr || *term == 0 || std::strcmp(term, "dumb") == 0) {
+                std::fputs("tambrix: no terminal and no window to show the program in\n", stderr);
+                return 2;
+            }
+            std::fputs("tambrix: running in the terminal instead\n", stderr);
+            status = terminal_start();
+        }
+    } else {
+        status = terminal_start();
+    }
     if (status != 0) return status;
     // After the front end: the list of prints made, written at exit, must follow its restore.
     pc_attach_printer(host_printer());

@@ -10,6 +10,7 @@
 #include "dialogue/line_editor.h"
 #include "dialogue/number_scan.h"
 #include "dialogue/run_driver.h"
+#include "pc/frontend.h"
 #include "stats/series_store.h"
 #include "textwin/window.h"
 
@@ -150,6 +151,9 @@ void read_observations() {
             win_printf(w, "\n\tReenter--giving an observed value.");
         }
     }
+    // A pasted column longer than the store: what the entry did not take is not read either,
+    // rather than answering the questions that come next.
+    if (keyboard && st.count == max_obs) pc_forget_typed_keys();
     if (!keyboard) rs.in_stream.reset(stdin);
     if (rs.hist_out) run_file_written(rs.hist_out.get());
     rs.hist_out.reset();

@@ -1,6 +1,7 @@
 #include "dialogue/plot_frame.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -95,8 +96,14 @@ void framed(Show show) {
 }  // namespace
 
 bool install_interrupt_handler() {
+    errno = 0;
     if (pc_set_interrupt_handler(on_interrupt) == 0) return true;
-    std::perror("Couldn't set SIGINT...Abort!\n\n");
+    // The system's description only where the system gave a reason.
+    if (errno != 0) {
+        std::perror("Couldn't set SIGINT...Abort!\n\n");
+    } else {
+        std::fputs("Couldn't set SIGINT...Abort!\n\n", stderr);
+    }
     run_state.ended = true;
     run_state.exit_code = 1;
     if (run_exit != nullptr) run_exit(1);

@@ -1,5 +1,6 @@
 #pragma once
 // The seam between the emulated PC and whatever shows it to a person.
+#include <cstddef>
 #include <cstdint>
 
 #include "pc/pc.h"
@@ -11,7 +12,7 @@ public:
     virtual ~Frontend() = default;
     // Shows page 0 of text memory in text mode, or the raster in mode 18.
     virtual void present(const PcState& state) = 0;
-    // Pushes the person's keys with pc_push_key. wait_ms 0 only polls; -1 blocks until a key
+    // Gives the person's keys with pc_type_key. wait_ms 0 only polls; -1 blocks until a key
     // arrives or an interrupt is pending.
     virtual void read_keys(int wait_ms) = 0;
     // Starts a tone of the frequency, or silences the speaker for 0.
@@ -25,6 +26,9 @@ public:
     // Polls (read_keys(0)) closer together than this many milliseconds are not passed on: the
     // PC answers them from its key queue. 0 passes every poll on.
     virtual int input_check_interval_ms() { return 0; }
+    // Throws away what the person typed that this front end has not given yet (the rest of a
+    // paste still on its way); Ctrl-C is kept.
+    virtual void discard_input() {}
 };
 
 class TickClock {
@@ -48,6 +52,15 @@ TickClock& pc_clock();
 // idle after the person pressed Ctrl-C. Returns -1 when Ctrl-C cannot reach the program.
 // Without a handler, Ctrl-C ends the run with exit code 130.
 int pc_set_interrupt_handler(void (*handler)());
+
+// A key the person typed. Unlike pc_push_key, none is lost: what the BIOS buffer has no room
+// for waits, in order, and enters it as the program reads keys. Only memory bounds a paste.
+void pc_type_key(uint16_t key);
+// How many typed keys wait for room in the BIOS buffer.
+std::size_t pc_keys_typed_ahead();
+// Forgets every key typed so far: the BIOS buffer, the keys waiting for room in it, and those
+// the front end has not given yet.
+void pc_forget_typed_keys();
 
 // The points at which the PC meets the person.
 uint16_t pc_wait_key();      // blocks until a key; presents first

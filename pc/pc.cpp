@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <thread>
 
 #include "pc/dos_services.h"
@@ -19,6 +20,9 @@ Frontend* attached_frontend = nullptr;
 TickClock* attached_clock = nullptr;
 void (*interrupt_handler)() = nullptr;
 bool in_interrupt_handler = false;
+// Keys the person typed beyond what the BIOS buffer holds (a paste): they enter it in order as the
+// program reads it, so nothing typed is lost however small the buffer.
+std::deque<uint16_t> typed_ahead;
 uint64_t last_present_ms = 0;
 bool presented_once = false;
 // How a front end with an input interval is polled: its input looked at once an interval at
@@ -113,6 +117,7 @@ void pc_reset() {
     last_present_ms = 0;
     presented_once = false;
     pace = PollPace{};
+    typed_ahead.clear();
     pc_detach_printer();
     dos_reset();
 }
@@ -140,6 +145,18 @@ bool pc_push_key(uint16_t key) {
     return true;
 }
 
+void pc_type_key(uint16_t key) {
+    if (!typed_ahead.empty() || !pc_push_key(key)) typed_ahead.push_back(key);
+}
+
+std::size_t pc_keys_typed_ahead() { return typed_ahead.size(); }
+
+void pc_forget_typed_keys() {
+    pc_frontend().discard_input();
+    pc.keys = KeyQueue{};
+    typed_ahead.clear();
+}
+
 bool pc_key_waiting() { return pc.keys.count > 0; }
 uint16_t pc_peek_key() { return pc.keys.count > 0 ? pc.keys.keys[pc.keys.head] : 0; }
 
@@ -149,6 +166,10 @@ uint16_t pc_pop_key() {
     const uint16_t key = q.keys[q.head];
     q.head = (q.head + 1) % key_queue_size;
     --q.count;
+    if (!typed_ahead.empty()) {
+        pc_push_key(typed_ahead.front());
+        typed_ahead.pop_front();
+    }
     return key;
 }
 

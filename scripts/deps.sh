@@ -7,8 +7,10 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkgconf gzip libgtest-dev libgmock-dev
           libbenchmark-dev libvterm-dev console-setup-linux zlib1g-dev libsdl2-dev libpng-dev)
 # The tests and the scripts: tmux and ps for the real-terminal tests, sixel2png, groff and man
-# for the manual page, desktop-file-validate, git and clang-format for scripts/format.sh.
-packages+=(tmux procps libsixel-bin groff-base man-db desktop-file-utils git clang-format)
+# for the manual page, desktop-file-validate, git and clang-format for scripts/format.sh, Xvfb
+# and xdotool for the window module's tests.
+packages+=(tmux procps libsixel-bin groff-base man-db desktop-file-utils git clang-format xvfb
+           xdotool)
 [ $# -eq 0 ] || packages=("$@")
 missing=()
 for p in "${packages[@]}"; do

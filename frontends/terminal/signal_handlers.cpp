@@ -78,10 +78,11 @@ void on_fatal_signal(int sig) {
     raise(sig);
 }
 
-bool install(int sig, void (*handler)(int), int flags) {
+// A signal ignored by whoever started us stays ignored, unless `always`.
+bool install(int sig, void (*handler)(int), int flags, bool always = false) {
     struct sigaction previous {};
     if (sigaction(sig, nullptr, &previous) < 0) return false;
-    if (previous.sa_handler == SIG_IGN) return false;  // ignored by who started us: keep it so
+    if (previous.sa_handler == SIG_IGN && !always) return false;
     struct sigaction action {};
     action.sa_handler = handler;
     action.sa_flags = flags;
@@ -106,8 +107,10 @@ bool install_signal_handlers(void (*fatal_restore)(), void (*stop_restore)()) {
     have_alt_stack = sigaltstack(&stack, &previous_alt_stack) == 0;
 
     for (int sig : fatal_signals) install(sig, on_fatal_signal, SA_RESETHAND | SA_ONSTACK);
-    // Poll wakes on the pipe; SA_RESTART only spares the other calls an EINTR.
-    sigint_handled = install(SIGINT, on_flag_signal, SA_RESTART);
+    // Poll wakes on the pipe; SA_RESTART only spares the other calls an EINTR. Ctrl-C is the
+    // program's own key, so its handler goes in even where the shell had SIGINT ignored (a job
+    // started with `trap '' INT`, or in the background).
+    sigint_handled = install(SIGINT, on_flag_signal, SA_RESTART, true);
     install(SIGWINCH, on_flag_signal, SA_RESTART);
     install(SIGCONT, on_flag_signal, SA_RESTART);
     install(SIGTSTP, on_stop_signal, SA_RESTART);

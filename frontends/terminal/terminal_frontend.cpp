@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -34,6 +35,7 @@ constexpr uint16_t key_ctrl_l = 0x260C;
 constexpr int bell_interval_ms = 200;     // a run of short tones rings once, not as a buzz
 constexpr int idle_read_ms = 100;         // read_keys after stop: no terminal, just let time pass
 constexpr int window_grow_wait_ms = 500;  // how long a window asked to grow is given to do it
+constexpr int paste_quiet_ms = 100;       // bytes closer together than this are one paste
 
 // Arms the restore routine with no handler able to run half-way through.
 void arm_restore(int fd, const termios& saved, bool linux_console, const TerminalChanges& changes) {
@@ -123,6 +125,7 @@ public:
     // A dump polls before every pixel; the terminal is asked about once a millisecond, which
     // still answers Esc at once.
     int input_check_interval_ms() override { return 1; }
+    void discard_input() override;
     void invalidate() override {
         diff_.invalidate();
         graphics_.invalidate();
@@ -228,6 +231,12 @@ private:
     // the keys would answer, and they are dropped. True if any key was pushed.
     bool deliver(const std::vector<uint16_t>& keys) {
         if (decoder_.take_interrupts() > 0) signal_flags.interrupt = 1;
+        if (const uint64_t t = now(); !keys.empty() && t < discard_until_ms_) {
+            // Still the paste whose rest was thrown away.
+            discard_until_ms_ = t + paste_quiet_ms;
+            for (uint16_t key : keys) log_key("dropped", key);
+            return false;
+        }
         bool pushed = false;
         for (uint16_t key : keys) {
             if (too_small()) {
@@ -236,7 +245,7 @@ private:
             }
             log_key("key", key);
             if (key == key_ctrl_l) invalidate();
-            pc_push_key(key);
+            pc_type_key(key);
             pushed = true;
         }
         return pushed;
@@ -327,6 +336,7 @@ private:
     uint64_t decoder_time_ms_ = 0;
     uint64_t last_bell_ms_ = 0;
     bool rang_ = false;
+    uint64_t discard_until_ms_ = 0;  // keys before this are the rest of a paste thrown away
 };
 
 void TerminalFrontend::read_keys(int wait_ms) {
@@ -379,6 +389,27 @@ void TerminalFrontend::read_keys(int wait_ms) {
     }
 }
 
+void TerminalFrontend::discard_input() {
+    if (!active_) return;
+    // Whatever has arrived by now, and (in deliver) what follows it without a pause; a terminal
+    // that never stops sending is read a while at most.
+    constexpr int most_reads = 4096;
+    for (int i = 0; i < most_reads; ++i) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) break;
+        char buf[4096];
+        const ssize_t n = ::read(fd_, buf, sizeof buf);
+        if (n <= 0) break;  // the next read sees a hang-up as such
+        log_read(buf, n);
+        for (uint16_t key : decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)))) {
+            log_key("dropped", key);
+        }
+        if (decoder_.take_interrupts() > 0) signal_flags.interrupt = 1;
+    }
+    decoder_time_ms_ = now();
+    discard_until_ms_ = decoder_time_ms_ + paste_quiet_ms;
+}
+
 struct Session {
     int fd = -1;
     std::optional<TerminalFrontend> frontend;
@@ -398,6 +429,35 @@ void fatal_restore() {
 
 // Stop (SIGTSTP): the shell gets a sane terminal; held text stays held until the end.
 void stop_restore() { tty_restore(); }
+
+// The key log is a regular file: a FIFO nobody reads would hold the start for good, and a
+// device is not ours to fill. Opened without blocking, so that the check comes first.
+FILE* open_keylog(const std::string& path, std::string& why) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        why = errno == ENXIO ? "not a regular file" : std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        why = "not a regular file";
+        return nullptr;
+    }
+    if (ftruncate(fd, 0) != 0 || fcntl(fd, F_SETFL, 0) != 0) {
+        why = std::strerror(errno);
+        close(fd);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, "w");
+    if (file == nullptr) {
+        why = std::strerror(errno);
+        close(fd);
+        return nullptr;
+    }
+    std::setvbuf(file, nullptr, _IOLBF, 0);  // whole lines survive a crash
+    return file;
+}
 
 int refuse(const char* why) {
     std::fprintf(stderr, "tambrix: %s\n", why);
@@ -428,12 +488,11 @@ int terminal_start() {
     options.decoder.erase_byte = saved.c_cc[VERASE];
     FILE* keylog = nullptr;
     if (!options.keylog_path.empty()) {
-        keylog = std::fopen(options.keylog_path.c_str(), "we");
+        std::string why;
+        keylog = open_keylog(options.keylog_path, why);
         if (keylog == nullptr) {
             std::fprintf(stderr, "tambrix: TAMBRIX_KEYLOG: cannot write %s: %s\n",
-                         options.keylog_path.c_str(), std::strerror(errno));
-        } else {
-            std::setvbuf(keylog, nullptr, _IOLBF, 0);  // whole lines survive a crash
+                         options.keylog_path.c_str(), why.c_str());
         }
     }
 

@@ -12,10 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "frontends/frame/frame_scaler.h"
 #include "frontends/frame/text_frame.h"
+#include "frontends/window/display_probe.h"
 #include "frontends/window/square_wave.h"
 #include "frontends/window/window_icon.h"
 #include "frontends/window/window_keys.h"
@@ -32,6 +34,8 @@ constexpr int signal_check_ms = 250;   // a signal is seen this soon even while 
 constexpr int audio_linger_ms = 1000;  // the audio device closes after this long in silence
 constexpr int text_shown_w = text_frame_width, text_shown_h = text_frame_width * 3 / 4;  // 4:3
 constexpr int title_bar_allowance = 48;  // the desktop's frame around the first window
+constexpr int display_answer_ms = 700;   // a display silent this long is not there
+constexpr int paste_quiet_ms = 100;      // keys closer together than this are one paste
 
 volatile std::sig_atomic_t sigint_seen = 0;
 volatile std::sig_atomic_t close_signal_seen = 0;
@@ -48,6 +52,61 @@ struct FrameKey {
     BlinkPhase blink{};  // only the phases that change the picture; the others stay on
     bool operator==(const FrameKey&) const = default;
 };
+
+// Set when the desktop's connection went away: SDL cannot be called on it from then on.
+bool display_lost = false;
+
+// Losing the display ends the run as a hang-up does, without SDL: Xlib would end the process
+// itself, and the exit's own call to SDL on the dead connection would start that again, for good.
+extern "C" int on_display_lost(void*) {
+    display_lost = true;
+    bios_video_set_mode(video_mode_text);
+    std::exit(1);
+}
+
+// Xlib is SDL's to load; its IO error handler is set in the copy SDL loaded.
+void watch_x_connection() {
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (x11 == nullptr) return;  // not on X11
+    using IoHandler = int (*)(void*);
+    if (auto set = reinterpret_cast<IoHandler (*)(IoHandler)>(dlsym(x11, "XSetIOErrorHandler"))) {
+        set(on_display_lost);
+    }
+    dlclose(x11);  // SDL's own reference keeps it loaded
+}
+
+// Which display a window was to open on, for a message.
+std::string display_tried() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (x != nullptr && *x != 0) return std::string("display \"") + x + "\"";
+    if (wayland != nullptr && *wayland != 0)
+        return std::string("Wayland display \"") + wayland + "\"";
+    return "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+}
+
+// Only the desktops the environment names are tried: SDL would otherwise go on to drivers that
+// need no display (and complain of each on stderr on the way). The person's own SDL_VIDEODRIVER
+// stays theirs. Null: there is no display to try.
+const char* video_drivers_to_try() {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked != nullptr && *asked != 0) return asked;
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool has_x = x != nullptr && *x != 0;
+    if (wayland != nullptr && *wayland != 0) return has_x ? "wayland,x11" : "wayland";
+    return has_x ? "x11" : nullptr;
+}
+
+// SDL's drivers that show nothing to anyone: a window on one of them waits for keys that cannot
+// come. The tests ask for them by name.
+bool unseen_driver(const char* driver) {
+    if (driver == nullptr) return true;
+    const std::string_view name(driver);
+    if (name != "offscreen" && name != "dummy" && name != "evdev") return false;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return asked == nullptr || std::string_view(asked).find(name) == std::string_view::npos;
+}
 
 // ALSA writes its complaints to stderr, where a machine without a sound card would see them on
 // every tone. Its library is the one SDL loads; its messages go nowhere.
@@ -190,7 +249,7 @@ public:
     ~WindowFrontend() override { stop(); }
 
     void present(const PcState& state) override {
-        if (!active_) return;
+        if (!active_ || display_lost) return;
         last_state_ = &state;
         pump();
         draw_if_due();
@@ -214,10 +273,21 @@ public:
 
     void invalidate() override { drawn_ = false; }
 
+    // The keys still queued as events go, and so do those that follow them closer together
+    // than a person types: a paste typed in by a tool goes on arriving for a while.
+    void discard_input() override {
+        if (!active_) return;
+        SDL_PumpEvents();
+        SDL_FlushEvent(SDL_KEYDOWN);
+        discard_until_ms_ = now() + paste_quiet_ms;
+        pump();
+    }
+
     // Everything of SDL goes; the front end shows nothing from now on.
     void stop() {
         if (!active_) return;
         active_ = false;
+        if (display_lost) return;
         speaker_.close();
         if (frame_) SDL_FreeSurface(frame_);
         frame_ = nullptr;
@@ -394,6 +464,7 @@ private:
     SDL_Rect windowed_{};           // where the window was before that
     uint64_t last_frame_ms_ = 0;
     uint64_t blink_epoch_ms_ = 0;
+    uint64_t discard_until_ms_ = 0;  // keys before this are the rest of a paste thrown away
     long frames_drawn_ = 0;
     Speaker speaker_;
 };
@@ -412,7 +483,13 @@ bool WindowFrontend::handle(const SDL_Event& event) {
         case SDL_KEYDOWN: {
             const WindowKey key = window_key(event.key.keysym);
             switch (key.kind) {
-                case WindowKey::Kind::key: pc_push_key(key.value); return true;
+                case WindowKey::Kind::key:
+                    if (const uint64_t t = now(); t < discard_until_ms_) {
+                        discard_until_ms_ = t + paste_quiet_ms;
+                        return false;
+                    }
+                    pc_type_key(key.value);
+                    return true;
                 case WindowKey::Kind::interrupt: interrupt_pending_ = true; return false;
                 case WindowKey::Kind::toggle_fullscreen:
                     if (!event.key.repeat) toggle_full_screen();
@@ -506,7 +583,7 @@ void WindowFrontend::draw(const PcState& state, const FrameKey& key, uint64_t t)
 }
 
 void WindowFrontend::read_keys(int wait_ms) {
-    if (!active_) {
+    if (!active_ || display_lost) {
         if (wait_ms != 0) clock_.sleep_ms(wait_ms > 0 ? wait_ms : 100);
         return;
     }
@@ -608,18 +685,36 @@ int window_start(const WindowOptions& options) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_APP_NAME, "TAMBRIX");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        return refuse("cannot open a window", SDL_GetError());
+    const std::string where = "cannot open a window: " + display_tried();
+    const char* drivers = video_drivers_to_try();
+    if (drivers == nullptr) {
+        std::fprintf(stderr, "tambrix: %s\n", where.c_str());
+        return 2;
+    }
+    // Xlib waits minutes for a host that has gone; the probe a moment at most.
+    const char* x_display = std::getenv("DISPLAY");
+    if (std::string_view(drivers) == "x11" && x_display != nullptr) {
+        std::string why;
+        if (!x_display_answers(x_display, display_answer_ms, why)) {
+            return refuse(where.c_str(), why.c_str());
+        }
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return refuse(where.c_str(), SDL_GetError());
+    if (unseen_driver(SDL_GetCurrentVideoDriver())) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return refuse(where.c_str(), "no desktop answers there");
     }
     const int scale = options.scale > 0 ? options.scale : fitting_scale();
     SDL_Window* window =
         SDL_CreateWindow("TAMBRIX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                          text_shown_w * scale, text_shown_h * scale, SDL_WINDOW_RESIZABLE);
     if (window == nullptr) {
-        const int status = refuse("cannot open a window", SDL_GetError());
+        const int status = refuse(where.c_str(), SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return status;
     }
+    watch_x_connection();
     SDL_SetWindowMinimumSize(window, text_shown_w / 4, text_shown_h / 4);
     set_icon(window);
     SDL_StopTextInput();  // keys come as keys; no input method in between
@@ -643,6 +738,7 @@ void window_stop() {
     if (!session.started) return;
     session.started = false;
     give_signals_back();
+    if (display_lost) return;  // nothing of SDL may run on a dead connection
     if (session.frontend) session.frontend->stop();
     SDL_Quit();
 }

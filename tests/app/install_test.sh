@@ -18,6 +18,7 @@ expect() {  # expect TEST PATH WHAT
     if ! test "$1" "$prefix/$2"; then echo "FAIL: $2 ($3)"; failed=1; fi
 }
 expect -x bin/tambrix "the program"
+expect -f bin/tambrix-window.so "the window module, beside the program"
 expect -f share/man/man1/tambrix.1 "the manual page"
 expect -f share/applications/tambrix.desktop "the desktop entry"
 for size in 16 32 64 128 256; do
@@ -38,6 +39,16 @@ if command -v desktop-file-validate >/dev/null; then
     validated=1
 fi
 "$prefix/bin/tambrix" --version | grep -q '^tambrix ' || { echo "FAIL: the installed program"; failed=1; }
+
+# The installed program finds its installed module: a window it cannot open is the display's
+# fault, not the module's.
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$prefix/bin/tambrix" --window </dev/null 2>&1)
+case $out in
+    *"cannot open a window: no display"*) ;;
+    *) echo "FAIL: the installed program's window: $out"; failed=1 ;;
+esac
+libraries=$(ldd "$prefix/bin/tambrix")
+if grep -qi sdl <<<"$libraries"; then echo "FAIL: the installed program links SDL"; failed=1; fi
 
 if [ $failed = 0 ]; then echo "install: $(cd "$prefix" && find . -type f | sort | tr '\n' ' ')"; fi
 if [ $failed = 0 ] && [ $validated = 0 ]; then

@@ -73,6 +73,63 @@ TEST_F(KeyQueueTest, KeepsOrderAndDropsKeysWhenFull) {
     EXPECT_EQ(pc_pop_key(), 0);
 }
 
+// A paste of 600 values: the buffer never holds more than it can, and every key reaches the
+// program in order, also through a drain that reads as the program does.
+TEST_F(KeyQueueTest, TypedKeysBeyondTheBufferWaitAndComeInOrder) {
+    constexpr int typed = 3000;
+    for (int i = 0; i < typed; ++i) pc_type_key(static_cast<uint16_t>(i + 1));
+    EXPECT_EQ(pc.keys.count, key_queue_size);
+    EXPECT_EQ(pc_keys_typed_ahead(), static_cast<std::size_t>(typed - key_queue_size));
+    EXPECT_FALSE(pc_push_key(0xFFFF));  // the buffer itself is as full as a PC's
+    for (int i = 0; i < typed; ++i) {
+        ASSERT_TRUE(pc_key_waiting()) << "key " << i;
+        ASSERT_EQ(pc_pop_key(), i + 1);
+        ASSERT_LE(pc.keys.count, key_queue_size);
+    }
+    EXPECT_FALSE(pc_key_waiting());
+    EXPECT_EQ(pc_keys_typed_ahead(), 0u);
+
+    // Keys typed after a paste wait behind it, even when the buffer has room by then.
+    for (int i = 0; i < key_queue_size + 2; ++i) pc_type_key(0x0100);
+    pc_pop_key();
+    pc_pop_key();
+    pc_pop_key();
+    pc_type_key(0x0200);
+    int before = 0;
+    while (pc_key_waiting() && pc_peek_key() == 0x0100) {
+        pc_pop_key();
+        ++before;
+    }
+    EXPECT_EQ(before, key_queue_size - 1);
+    EXPECT_EQ(pc_pop_key(), 0x0200);
+
+    for (int i = 0; i < key_queue_size + 10; ++i) pc_type_key(0x0300);
+    pc_reset();
+    EXPECT_FALSE(pc_key_waiting());
+    EXPECT_EQ(pc_keys_typed_ahead(), 0u);
+}
+
+// What a front end still holds goes with the keys the PC holds.
+TEST_F(KeyQueueTest, ForgettingTypedKeysEmptiesTheBufferTheWaitingKeysAndTheFrontEnd) {
+    struct HoldingFrontend : Frontend {
+        void present(const PcState&) override {}
+        void read_keys(int) override {}
+        void sound(int) override {}
+        bool take_interrupt() override { return false; }
+        void discard_input() override { ++discards; }
+        int discards = 0;
+    } holding;
+    pc_attach(holding);
+    for (int i = 0; i < key_queue_size + 100; ++i) pc_type_key(key_enter);
+    pc_forget_typed_keys();
+    EXPECT_EQ(holding.discards, 1);
+    EXPECT_FALSE(pc_key_waiting());
+    EXPECT_EQ(pc_keys_typed_ahead(), 0u);
+    pc_type_key(0x266C);  // typing goes on as before
+    EXPECT_EQ(pc_pop_key(), 0x266C);
+    pc_attach(fe());
+}
+
 TEST_F(KeyQueueTest, ServiceZeroWaitsAndServiceOnePeeks) {
     fe().type_keys({0x266C, key_enter});
     CpuRegisters r;

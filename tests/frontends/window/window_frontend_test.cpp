@@ -323,6 +323,28 @@ TEST_F(WindowFrontendTest, KeysArriveAsBiosValues) {
     EXPECT_FALSE(pc_key_waiting());
 }
 
+// A paste typed in by a tool goes on arriving after the program stopped reading it: the keys
+// queued and those that follow without a pause go; a key after a pause is the person's.
+TEST_F(WindowFrontendTest, ForgettingTypedKeysTakesTheRestOfAPasteStillArriving) {
+    start(1);
+    for (int i = 0; i < 300; ++i) push_key(SDL_SCANCODE_1, SDLK_1, KMOD_NONE);
+    fake_clock().ms += 1;
+    EXPECT_TRUE(pc_poll_key());
+    push_key(SDL_SCANCODE_2, SDLK_2, KMOD_NONE);  // queued, not yet looked at
+    pc_forget_typed_keys();
+    EXPECT_FALSE(pc_key_waiting());
+    for (int i = 0; i < 5; ++i) {
+        fake_clock().ms += 30;
+        push_key(SDL_SCANCODE_3, SDLK_3, KMOD_NONE);
+        EXPECT_FALSE(pc_poll_key()) << "key " << i << " of the paste's rest";
+    }
+    fake_clock().ms += 250;
+    push_key(SDL_SCANCODE_Q, SDLK_q, KMOD_NONE);
+    EXPECT_EQ(pc_wait_key(), 0x1071);
+    push_key(SDL_SCANCODE_4, SDLK_4, KMOD_NONE);  // typing goes on as before
+    EXPECT_EQ(pc_wait_key(), 0x0534);
+}
+
 int interrupts = 0;
 void count_interrupt() { ++interrupts; }
 
@@ -411,6 +433,37 @@ TEST_F(WindowFrontendTest, WithoutADisplayItSaysWhyAndReturnsTwo) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.rfind("tambrix: cannot open a window: ", 0), 0u) << err;
     EXPECT_EQ(err.back(), '\n');
+}
+
+// Where no desktop answers, SDL's drivers that show nothing are not taken for a window: the
+// message names the display tried, on one line.
+TEST_F(WindowFrontendTest, NoWindowOpensUnseenWhereNoDesktopAnswers) {
+    struct Case {
+        const char* display;  // null: unset
+        const char* message;
+    };
+    const Case cases[] = {
+        {":7391", "tambrix: cannot open a window: display \":7391\": "},
+        {nullptr,
+         "tambrix: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not "
+         "set)\n"},
+        {"", "tambrix: cannot open a window: no display"},
+    };
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display ? c.display : "(unset)");
+        if (c.display) {
+            setenv("DISPLAY", c.display, 1);
+        } else {
+            unsetenv("DISPLAY");
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(window_start({}), 2);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind(c.message, 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
 }
 
 }  // namespace
