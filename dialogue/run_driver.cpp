@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <cstdarg>
 
@@ -13,6 +14,7 @@
 #include "dialogue/results_file.h"
 #include "dialogue/simulation.h"
 #include "dialogue/summary.h"
+#include "pc/console_output.h"
 #include "pc/dos_services.h"
 #include "plots/plot_hold.h"
 #include "plots/plot_pause.h"
@@ -221,19 +223,26 @@ void generate_path() {
 
 void print_reminders() {
     const RunState& rs = run_state;
-    std::printf("\n\nREMINDER(S) :\n");
+    std::string text = "\n\nREMINDER(S) :\n";
+    const std::string hist = rs.hist_name.data();
+    const std::string save = rs.save_name.data();
     if (rs.hist_opened) {
-        std::printf("\nTAMBRIX created a History Input file... %s\n", rs.hist_name.data());
-        std::printf("\n\tYou can invoke TAMBRIX and specify %s", rs.hist_name.data());
-        std::printf("\n\tas Batch Input file to perform additional simulations.\n");
+        text += "\nTAMBRIX created a History Input file... " + hist + "\n";
+        text += "\n\tYou can invoke TAMBRIX and specify " + hist;
+        text += "\n\tas Batch Input file to perform additional simulations.\n";
     }
     if (rs.save_opened) {
-        std::printf("\nTAMBRIX created a Save File named... %s\n", rs.save_name.data());
-        std::printf("\n\tUse the DOS invocation... TYPE %s | MORE", rs.save_name.data());
-        std::printf("\n\tto browse detailed simulation results or...");
-        std::printf("\n\tUse TAMBRIX to reread the %s file and", rs.save_name.data());
-        std::printf("\n\tReplay the graphics screens created this run.\n\n");
+        text += "\nTAMBRIX created a Save File named... " + save + "\n";
+        text += "\n\tUse the DOS invocation... TYPE " + save + " | MORE";
+        text += "\n\tto browse detailed simulation results or...";
+        text += "\n\tUse TAMBRIX to reread the " + save + " file and";
+        text += "\n\tReplay the graphics screens created this run.\n\n";
+    } else {
+        text += "\n";
     }
+    // The answer itself, which the frequency table's marker line leaves to be looked for.
+    text += p_value_line(observed_p_value(), rs.observed_best, rs.start_seed);
+    console_write(text);
 }
 
 void replay_path() {

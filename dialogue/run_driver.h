@@ -49,6 +49,7 @@ struct RunState {
     // (the divisor of the percentages), the largest count (the histogram's scale) and the
     // running cumulative percentage of the frequency table.
     int16_t seed = 0;
+    int16_t start_seed = 0;  // the seed as the results file gives it
     int16_t perm_no = 0;
     double tally_total = 0.0;
     double max_count = 0.0;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "pc/bios_printer.h"
+#include "pc/console_output.h"
 #include "pc/pc.h"
 
 namespace tambrix {
@@ -17,9 +18,7 @@ void write_closing_list() {
     // A print the run's end cut off is still a file or a command's input: it gets its line.
     if (pc.printer.in_print) pc_printer_end(PrintEnd::cut_short);
     const std::string text = print_log_text();
-    if (text.empty()) return;
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
+    if (!text.empty()) console_write(text);
 }
 
 }  // namespace

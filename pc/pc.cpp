@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "pc/console_output.h"
 #include "pc/dos_services.h"
 #include "pc/frontend.h"
 #include "pc/printer_sink.h"
@@ -115,6 +116,7 @@ void pc_reset() {
     pace = PollPace{};
     pc_detach_printer();
     dos_reset();
+    console_reset();
 }
 
 void pc_attach(Frontend& frontend) {
