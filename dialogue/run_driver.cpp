@@ -223,22 +223,23 @@ void generate_path() {
 
 void print_reminders() {
     const RunState& rs = run_state;
-    std::string text = "\n\nREMINDER(S) :\n";
-    const std::string hist = rs.hist_name.data();
-    const std::string save = rs.save_name.data();
+    std::string text;
+    text.append("\n\nREMINDER(S) :\n");
+    const char* hist = rs.hist_name.data();
+    const char* save = rs.save_name.data();
     if (rs.hist_opened) {
-        text += "\nTAMBRIX created a History Input file... " + hist + "\n";
-        text += "\n\tYou can invoke TAMBRIX and specify " + hist;
-        text += "\n\tas Batch Input file to perform additional simulations.\n";
+        text.append("\nTAMBRIX created a History Input file... ").append(hist).append("\n");
+        text.append("\n\tYou can invoke TAMBRIX and specify ").append(hist);
+        text.append("\n\tas Batch Input file to perform additional simulations.\n");
     }
     if (rs.save_opened) {
-        text += "\nTAMBRIX created a Save File named... " + save + "\n";
-        text += "\n\tUse the DOS invocation... TYPE " + save + " | MORE";
-        text += "\n\tto browse detailed simulation results or...";
-        text += "\n\tUse TAMBRIX to reread the " + save + " file and";
-        text += "\n\tReplay the graphics screens created this run.\n\n";
+        text.append("\nTAMBRIX created a Save File named... ").append(save).append("\n");
+        text.append("\n\tUse the DOS invocation... TYPE ").append(save).append(" | MORE");
+        text.append("\n\tto browse detailed simulation results or...");
+        text.append("\n\tUse TAMBRIX to reread the ").append(save).append(" file and");
+        text.append("\n\tReplay the graphics screens created this run.\n\n");
     } else {
-        text += "\n";
+        text.append("\n");
     }
     // The answer itself, which the frequency table's marker line leaves to be looked for.
     text += p_value_line(observed_p_value(), rs.observed_best, rs.start_seed);

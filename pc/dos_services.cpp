@@ -150,12 +150,15 @@ std::vector<std::pair<std::string, std::string>> dos_names_of(std::vector<std::s
         std::string ext =
             dot == std::string::npos ? std::string{} : alias_part(whole.substr(dot + 1), 3);
         std::string basis = alias_part(stem, 6);
-        if (basis.empty()) basis = "_";
+        if (basis.empty()) basis.assign(1, '_');
+        // Built by appending: GCC 12 misreads literal concatenations here at -O3.
         std::string alias;
         for (int number = 1; number < 1000000; ++number) {
-            const std::string tail = "~" + std::to_string(number);
-            alias = basis.substr(0, std::min(basis.size(), 8 - tail.size())) + tail;
-            if (!ext.empty()) alias += "." + ext;
+            char tail[12];
+            const int tail_length = std::snprintf(tail, sizeof tail, "~%d", number);
+            alias.assign(basis, 0, std::min<std::size_t>(basis.size(), 8 - tail_length));
+            alias.append(tail);
+            if (!ext.empty()) alias.append(1, '.').append(ext);
             if (taken.count(alias) == 0) break;
         }
         taken.insert(alias);
