@@ -1,5 +1,8 @@
 #include "textwin/file_chooser.h"
 
+#include <strings.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -26,13 +29,17 @@ std::size_t trimmed_length(const char* name) {
 }
 
 // Whether the trimmed name, given the extension back, opens the file the search found.
-bool reopens(const char* host_name, std::size_t trimmed, const char* ext) {
+bool reopens(const char* dos_name, std::size_t trimmed, const char* ext) {
     char typed[name_chars + 5];
     std::snprintf(typed, sizeof typed, *ext != '\0' ? "%.*s.%s" : "%.*s", static_cast<int>(trimmed),
-                  host_name, ext);
+                  dos_name, ext);
+    // An alias typed back in any case is that alias, and no host name is like it: it opens its
+    // own file. Knowing that without resolving it keeps a long list quick to show.
+    struct stat st {};
+    if (strcasecmp(typed, dos_name) == 0 && stat(dos_name, &st) != 0) return true;
     char opened[dir_scan_entry_bytes], found[dir_scan_entry_bytes];
     return dos_resolve_name(typed, opened, sizeof opened) == 0 &&
-           dos_resolve_name(host_name, found, sizeof found) == 0 && std::strcmp(opened, found) == 0;
+           dos_resolve_name(dos_name, found, sizeof found) == 0 && std::strcmp(opened, found) == 0;
 }
 
 void tell_none_found(const char* pattern) {
