@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -134,6 +135,7 @@ std::vector<std::pair<std::string, std::string>> dos_names_of(std::vector<std::s
     for (const std::string& n : names) {
         if (has_short_form(n)) taken.insert(upper_case(n));
     }
+    std::map<std::string, int> next_number;  // by basis
     std::vector<std::pair<std::string, std::string>> out;
     for (const std::string& n : names) {
         if (n.empty() || n.front() == '.') continue;  // the host's hidden files
@@ -151,9 +153,12 @@ std::vector<std::pair<std::string, std::string>> dos_names_of(std::vector<std::s
             dot == std::string::npos ? std::string{} : alias_part(whole.substr(dot + 1), 3);
         std::string basis = alias_part(stem, 6);
         if (basis.empty()) basis.assign(1, '_');
-        // Built by appending: GCC 12 misreads literal concatenations here at -O3.
+        // Built by appending: GCC 12 misreads literal concatenations here at -O3. Every number
+        // below the last one a basis was given is taken, so the search goes on from there.
         std::string alias;
-        for (int number = 1; number < 1000000; ++number) {
+        int& next = next_number[basis];
+        int number = std::max(next, 1);
+        for (; number < 1000000; ++number) {
             char tail[12];
             const int tail_length = std::snprintf(tail, sizeof tail, "~%d", number);
             alias.assign(basis, 0, std::min<std::size_t>(basis.size(), 8 - tail_length));
@@ -161,6 +166,7 @@ std::vector<std::pair<std::string, std::string>> dos_names_of(std::vector<std::s
             if (!ext.empty()) alias.append(1, '.').append(ext);
             if (taken.count(alias) == 0) break;
         }
+        next = number + 1;
         taken.insert(alias);
         out.emplace_back(n, alias);
     }
