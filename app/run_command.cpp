@@ -474,11 +474,7 @@ void print_figures(std::FILE* out, const ScriptedRun& run) {
                  run.count, run.smallest, run.largest, run.mean, run.std_dev, run.startup_count,
                  run.startup_count == 1 ? "" : "s");
     std::fprintf(out, "observed weight: %4.2lf\n", run.observed_best);
-    std::fprintf(out,
-                 "p-value: %.6lf (%d of %d tallied series have a best weight of %4.2lf or more; "
-                 "seed %d)\n",
-                 static_cast<double>(run.at_least) / run.tallied, run.at_least, run.tallied,
-                 run.observed_best, run.seed);
+    std::fputs(p_value_line({run.at_least, run.tallied}, run.observed_best, run.seed).c_str(), out);
     std::fflush(out);
 }
 

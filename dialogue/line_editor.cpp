@@ -57,6 +57,9 @@ char* edit_line(WindowRecord* window, char* buf, int16_t kind, const char* allow
             buf[count++] = stored;
             buf[count] = '\0';
             win_print_raw(window, "%c", stored);
+            // A full typed answer ends here; the Enter a person presses after it still belongs
+            // to it. A one-key answer (the yes/no questions) is answered by its key alone.
+            if (count == max && max > 1) kbd_take_next_enter();
         } else {
             win_printf(window, "%c", 7);
         }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <cstdarg>
 
@@ -13,6 +14,7 @@
 #include "dialogue/results_file.h"
 #include "dialogue/simulation.h"
 #include "dialogue/summary.h"
+#include "pc/console_output.h"
 #include "pc/dos_services.h"
 #include "plots/plot_hold.h"
 #include "plots/plot_pause.h"
@@ -248,36 +250,51 @@ bool generate_path() {
 
 void print_reminders() {
     const RunState& rs = run_state;
-    std::printf("\n\nREMINDER(S) :\n");
-    print_unsaved_files();
+    std::string text;
+    text.append("\n\nREMINDER(S) :\n");
+    text += unsaved_files_text();
+    const char* hist = rs.hist_name.data();
+    const char* save = rs.save_name.data();
     if (rs.hist_opened && !run_file_failed(RunFile::history)) {
-        std::printf("\nTAMBRIX created a History Input file... %s\n", rs.hist_name.data());
-        std::printf("\n\tYou can invoke TAMBRIX and specify %s", rs.hist_name.data());
-        std::printf("\n\tas Batch Input file to perform additional simulations.\n");
+        text.append("\nTAMBRIX created a History Input file... ").append(hist).append("\n");
+        text.append("\n\tYou can invoke TAMBRIX and specify ").append(hist);
+        text.append("\n\tas Batch Input file to perform additional simulations.\n");
     }
     if (rs.save_opened && !run_file_failed(RunFile::results)) {
-        std::printf("\nTAMBRIX created a Save File named... %s\n", rs.save_name.data());
-        std::printf("\n\tUse the DOS invocation... TYPE %s | MORE", rs.save_name.data());
-        std::printf("\n\tto browse detailed simulation results or...");
-        std::printf("\n\tUse TAMBRIX to reread the %s file and", rs.save_name.data());
-        std::printf("\n\tReplay the graphics screens created this run.\n\n");
+        text.append("\nTAMBRIX created a Save File named... ").append(save).append("\n");
+        text.append("\n\tUse the DOS invocation... TYPE ").append(save).append(" | MORE");
+        text.append("\n\tto browse detailed simulation results or...");
+        text.append("\n\tUse TAMBRIX to reread the ").append(save).append(" file and");
+        text.append("\n\tReplay the graphics screens created this run.\n\n");
+    } else if (!rs.save_opened) {
+        text.append("\n");
     }
+    // The answer itself, which the frequency table's marker line leaves to be looked for.
+    text += p_value_line(observed_p_value(), rs.observed_best, rs.start_seed);
+    console_write(text);
 }
 
-void print_unsaved_files() {
+std::string unsaved_files_text() {
     const RunState& rs = run_state;
-    const auto tell = [](const char* what, const char* name, RunFile which) {
-        std::printf("\nTAMBRIX could NOT save the %s %s\n", what, name);
-        std::printf("\n\t%s: %s\n", run_file_problem(which).c_str(),
-                    run_file_replaced(which) ? "the file of before this run is kept."
-                                             : "no file is left under that name.");
+    std::string text;
+    const auto tell = [&text](const char* what, const char* name, RunFile which) {
+        text.append("\nTAMBRIX could NOT save the ").append(what).append(" ").append(name);
+        text.append("\n\n\t").append(run_file_problem(which)).append(": ");
+        text.append(run_file_replaced(which) ? "the file of before this run is kept.\n"
+                                             : "no file is left under that name.\n");
     };
     if (rs.hist_opened && run_file_failed(RunFile::history))
         tell("History Input file...", rs.hist_name.data(), RunFile::history);
     if (rs.save_opened && run_file_failed(RunFile::results)) {
         tell("Save File named...", rs.save_name.data(), RunFile::results);
-        std::printf("\n");
+        text.append("\n");
     }
+    return text;
+}
+
+void print_unsaved_files() {
+    const std::string text = unsaved_files_text();
+    if (!text.empty()) console_write(text);
 }
 
 bool replay_path() {

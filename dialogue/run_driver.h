@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "dialogue/questions.h"
 #include "dialogue/run_files.h"
@@ -52,6 +53,7 @@ struct RunState {
     // (the divisor of the percentages), the largest count (the histogram's scale) and the
     // running cumulative percentage of the frequency table.
     int16_t seed = 0;
+    int16_t start_seed = 0;  // the seed as the results file gives it
     int16_t perm_no = 0;
     double tally_total = 0.0;
     double max_count = 0.0;
@@ -88,6 +90,8 @@ bool replay_path();
 void print_reminders();
 // The closing lines for the run's files that could not be saved, on standard output.
 void print_unsaved_files();
+// Those lines as text, empty when every file was saved.
+std::string unsaved_files_text();
 
 // "\n\n\t\tPress Q to QUIT now...Other Key to Continue...": true when Q was pressed.
 bool press_q_pause(WindowRecord* window, Question question);

@@ -1,6 +1,7 @@
 #include "dialogue/simulation.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "dialogue/line_editor.h"
 #include "dialogue/number_scan.h"
@@ -36,6 +37,7 @@ void ask_seed() {
     } else if (rs.seed > 0) {
         rs.seed = static_cast<int16_t>(-rs.seed);
     }
+    rs.start_seed = rs.seed;
     win_printf(w, "\n\n\tEquivalent Start-Up Seed = %d.", rs.seed);
     save_printf("\nStart-Up Seed = %d.", rs.seed);
     save_flush();
@@ -191,6 +193,25 @@ void write_frequency_table() {
     }
     save_printf("\n");
     close_run_streams();
+}
+
+PValue observed_p_value() {
+    const RunState& rs = run_state;
+    PValue p;
+    p.tallied = rs.perm_no + 1;
+    for (int i = weight_index(rs.observed_best); i < static_cast<int>(rs.tally.size()); ++i)
+        p.at_least += rs.tally[i];
+    return p;
+}
+
+std::string p_value_line(PValue p, double observed_best, int seed) {
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "p-value: %.6lf (%d of %d tallied series have a best weight of %4.2lf or more; "
+                  "seed %d)\n",
+                  p.tallied > 0 ? static_cast<double>(p.at_least) / p.tallied : 1.0, p.at_least,
+                  p.tallied, observed_best, seed);
+    return line;
 }
 
 }  // namespace tambrix

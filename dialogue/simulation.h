@@ -2,6 +2,7 @@
 // The permutation simulation: the observed weight judged against the weights of the same values
 // in random orders, and the frequency table of those weights.
 #include <cstdint>
+#include <string>
 
 namespace tambrix {
 
@@ -12,5 +13,16 @@ constexpr int nopause_most = 500;
 
 void run_simulation();         // into win_main; returns when the user stops
 void write_frequency_table();  // on the screen and into the results file; closes the streams
+
+// The observed weight's permutation p-value is at_least / tallied: of the series tallied (the
+// permutations and the observed one) those whose best weight is at least the observed one.
+struct PValue {
+    int at_least = 0;
+    int tallied = 0;
+};
+PValue observed_p_value();  // of run_state's tally and observed weight
+
+// "p-value: 0.250000 (2 of 8 tallied series have a best weight of 0.40 or more; seed -7)\n"
+std::string p_value_line(PValue p, double observed_best, int seed);
 
 }  // namespace tambrix

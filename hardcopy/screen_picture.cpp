@@ -96,10 +96,46 @@ int16_t write_screen_picture(std::FILE* out, std::string* problem) {
     return prt_done;
 }
 
+namespace {
+
+// Opening never waits: a pipe without a reader fails at once.
+int16_t write_into_device(const char* path, std::string* problem) {
+    const int fd = open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (problem) *problem = unwritten(path, errno);
+        return prt_failed;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* out = fdopen(fd, "wb");
+    if (out == nullptr) {
+        const int error = errno;
+        close(fd);
+        if (problem) *problem = unwritten(path, error);
+        return prt_failed;
+    }
+    std::string why;
+    int16_t status = write_screen_picture(out, &why);
+    if (std::fclose(out) != 0 && status == prt_done) {
+        status = prt_failed;
+        why = std::strerror(errno);
+    }
+    if (status == prt_failed && problem)
+        *problem = "cannot write " + std::string(path) + ": " + why;
+    return status;
+}
+
+}  // namespace
+
 int16_t write_screen_picture(const char* path, std::string* problem) {
     if (graphics_state.current_mode != video_mode_vga) {
         if (problem) *problem = not_graphics;
         return prt_mode_not_printable;
+    }
+    // A device or a pipe is written into, never replaced by a file of the picture.
+    struct stat st {};
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        return write_into_device(path, problem);
     }
     std::string temporary = std::string(path) + ".XXXXXX";
     const int fd = mkstemp(temporary.data());

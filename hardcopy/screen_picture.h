@@ -11,7 +11,8 @@ namespace tambrix {
 // written), -7 when the picture cannot be written; *problem then says why.
 int16_t write_screen_picture(std::FILE* out, std::string* problem);
 // To a path of the caller's choosing. The picture is written beside it and put in its place
-// whole, so a failure leaves whatever was there before.
+// whole, so a failure leaves whatever was there before; a device or a pipe there is written
+// into instead, and stays what it is.
 int16_t write_screen_picture(const char* path, std::string* problem);
 // The O and F7 keys: to the first free tambrix-screen-001.png, tambrix-screen-002.png, ... in
 // the current directory (never over an existing file), recorded in the run's closing list.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "pc/bios_printer.h"
+#include "pc/console_output.h"
 #include "pc/pc.h"
 
 namespace tambrix {
@@ -19,9 +20,7 @@ void write_closing_list() {
     if (pc.printer.in_print) pc_printer_end(PrintEnd::cut_short);
     if (print_log_before_list != nullptr) print_log_before_list();
     const std::string text = print_log_text();
-    if (text.empty()) return;
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
+    if (!text.empty()) console_write(text);
 }
 
 }  // namespace

@@ -17,8 +17,9 @@ void put_cell(int offset, uint8_t ch, uint8_t attr) {
     pc.text_memory[offset + 1] = attr;
 }
 
-// Draws a glyph into its cell of the raster as the BIOS does in the planar modes: the glyph's
-// pixels take the colour, or are XORed with it when bit 7 is set; the others keep what they held.
+// Draws a glyph into its cell of the raster as the BIOS does in the planar modes: the whole
+// 8 x 16 cell is written, the glyph's pixels in the colour and the others in colour 0; with bit 7
+// of the colour set the glyph is XORed onto the cell instead, which keeps the rest of it.
 void draw_glyph(int row, int col, uint8_t ch, uint8_t colour) {
     if (row >= graphics_text_rows || col >= text_cols) return;
     const Glyph& glyph = font_8x16()[ch];
@@ -32,7 +33,7 @@ void draw_glyph(int row, int col, uint8_t ch, uint8_t colour) {
             if (xor_colour) {
                 if (in_colour) b ^= bits;
             } else {
-                b = in_colour ? (b | bits) : (b & ~bits);
+                b = in_colour ? bits : 0;
             }
         }
     }

@@ -18,8 +18,9 @@ CursorInfo bios_video_get_cursor(uint8_t page);                      // 03h
 // 06h (up) and 07h (down): lines 0, or more than the rectangle's height, blanks it.
 void bios_video_scroll(bool down, uint8_t lines, uint8_t attr, uint8_t top, uint8_t left,
                        uint8_t bottom, uint8_t right);
-// 09h and 0Eh. In mode 18 they draw the 8 x 16 glyph into the raster in the colour (attr): the
-// glyph's pixels are set to it, or XORed with it when bit 7 is set; the cell's other pixels stay.
+// 09h and 0Eh. In mode 18 they write the whole 8 x 16 cell of the raster: the glyph's pixels in
+// the colour (attr), the others in colour 0; with bit 7 set the glyph is XORed onto the cell and
+// its other pixels stay.
 void bios_video_write_cells(uint8_t page, uint8_t ch, uint8_t attr, uint16_t count);
 void bios_video_teletype(uint8_t ch, uint8_t colour);
 struct VideoModeInfo {

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,6 +100,85 @@ bool has_short_form(std::string_view name) {
     if (name.find('.', dot + 1) != std::string_view::npos) return false;
     const std::size_t ext = name.size() - dot - 1;
     return dot >= 1 && dot <= 8 && ext >= 1 && ext <= 3;
+}
+
+// A character that an alias may keep: what dos_name_char allows, but the dot, which only ever
+// separates the extension.
+bool alias_char(char c) { return dos_name_char(c) && c != '.'; }
+
+// The usable characters of a part of a long name, upper-cased, at most `room` of them: blanks and
+// dots are dropped, any other character DOS cannot hold becomes '_'.
+std::string alias_part(std::string_view part, std::size_t room) {
+    std::string out;
+    for (char c : part) {
+        if (out.size() == room) break;
+        if (c == ' ' || c == '.') continue;
+        out += alias_char(c) ? upper(c) : '_';
+    }
+    return out;
+}
+
+// Every name of a directory listing (dot-files aside) with the name DOS shows for it: the name
+// itself when it has an 8.3 form, else an alias as the long-name convention of DOS file systems
+// makes it: the first six usable characters of the stem, '~' and a number, and the first three of
+// the last extension (morley_k0.sav is MORLEY~1.SAV). The number is the lowest that no other name
+// of the directory takes; the long names are numbered in name order, so the same directory
+// always gives the same aliases.
+std::vector<std::pair<std::string, std::string>> dos_names_of(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return name_order({a}, {b}); });
+    auto upper_case = [](std::string n) {
+        for (char& c : n) c = upper(c);
+        return n;
+    };
+    std::set<std::string> taken;  // upper-cased DOS names
+    for (const std::string& n : names) {
+        if (has_short_form(n)) taken.insert(upper_case(n));
+    }
+    std::map<std::string, int> next_number;  // by basis
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const std::string& n : names) {
+        if (n.empty() || n.front() == '.') continue;  // the host's hidden files
+        if (has_short_form(n)) {
+            out.emplace_back(n, n);
+            continue;
+        }
+        // A long name ending in '~' is a backup (dos_fopen keeps one of every file it
+        // replaces): no alias, or each results file would be offered twice.
+        if (n.back() == '~') continue;
+        const std::size_t dot = n.rfind('.');
+        const std::string_view whole(n);
+        const std::string_view stem = dot == std::string::npos ? whole : whole.substr(0, dot);
+        std::string ext =
+            dot == std::string::npos ? std::string{} : alias_part(whole.substr(dot + 1), 3);
+        std::string basis = alias_part(stem, 6);
+        if (basis.empty()) basis.assign(1, '_');
+        // Built by appending: GCC 12 misreads literal concatenations here at -O3. Every number
+        // below the last one a basis was given is taken, so the search goes on from there.
+        std::string alias;
+        int& next = next_number[basis];
+        int number = std::max(next, 1);
+        for (; number < 1000000; ++number) {
+            char tail[12];
+            const int tail_length = std::snprintf(tail, sizeof tail, "~%d", number);
+            alias.assign(basis, 0, std::min<std::size_t>(basis.size(), 8 - tail_length));
+            alias.append(tail);
+            if (!ext.empty()) alias.append(1, '.').append(ext);
+            if (taken.count(alias) == 0) break;
+        }
+        next = number + 1;
+        taken.insert(alias);
+        out.emplace_back(n, alias);
+    }
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> dos_names_in(DIR* d) {
+    std::vector<std::string> names;
+    while (const dirent* e = readdir(d)) {
+        if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+    }
+    return dos_names_of(std::move(names));
 }
 
 // A name or mask part laid out in its fixed field, as DOS compares them: '*' fills the rest of
@@ -250,6 +331,18 @@ std::string resolve(const char* name) {
             best_diff = diff;
         }
     }
+    if (best.empty()) {
+        // An alias stands for the long name it was made for.
+        rewinddir(d);
+        for (const auto& [host_name, dos_name] : dos_names_in(d)) {
+            struct stat as {};
+            if (host_name != dos_name && same_ignoring_case(dos_name, wanted) &&
+                fstatat(dirfd(d), host_name.c_str(), &as, 0) == 0 && S_ISREG(as.st_mode)) {
+                best = host_name;
+                break;
+            }
+        }
+    }
     closedir(d);
     return best;
 }
@@ -378,11 +471,10 @@ int dos_find_first(const char* pattern, uint16_t attributes, DiskTransferArea* d
     DIR* d = opendir(host.c_str());
     if (d == nullptr) return dos_error_path_not_found;
     std::vector<Found> entries;
-    while (const dirent* e = readdir(d)) {
-        const std::string_view name(e->d_name);
-        if (!has_short_form(name) || !mask_matches(mask, name)) continue;
+    for (const auto& [host_name, name] : dos_names_in(d)) {
+        if (!mask_matches(mask, name)) continue;
         struct stat st {};
-        if (fstatat(dirfd(d), e->d_name, &st, 0) != 0) continue;
+        if (fstatat(dirfd(d), host_name.c_str(), &st, 0) != 0) continue;
         Found f;
         if (S_ISREG(st.st_mode)) {
             f.attribute = dos_attr_archive;

@@ -7,12 +7,14 @@
 // characters is reported shortened to its tail ("...\deep\dir"); a search in the directory so
 // reported still searches the real current directory.
 //
-// A search sees the host directory as DOS would: only names with an 8.3 form (a stem of 1-8
-// characters, at most one dot, an extension of 1-3 characters, of dos_name_char's characters) and
-// no dot-files. Those are exactly the names that can be cut to 8 characters, given an extension and
-// opened again, so everything a search returns can be opened with dos_fopen. Names keep their host
-// case (DOS would upper-case them) because host names differing only in case are different files.
-// Entries come back in name order, ignoring case.
+// A search sees the host directory as DOS would: names with an 8.3 form (a stem of 1-8
+// characters, at most one dot, an extension of 1-3 characters, of dos_name_char's characters) as
+// they are, every other name (but dot-files) as its alias, as the long-name convention of DOS file
+// systems makes it: "morley_k0.sav" is MORLEY~1.SAV, the next such name from "morley_" MORLEY~2,
+// numbered in name order. Everything a search returns can be cut to 8 characters, given an
+// extension and opened again with dos_fopen. Names keep their host case (DOS would upper-case them)
+// because host names differing only in case are different files. Entries come back in name order,
+// ignoring case.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -102,7 +104,8 @@ struct CpuRegisters;
 void dos_service(CpuRegisters& regs);
 
 // Opens a file of the current directory by its DOS name: for reading, the file of that name, else
-// the one whose name differs only in case (the closest in case when there are several); for
+// the one whose name differs only in case (the closest in case when there are several), else the
+// one the name is the alias of; for
 // appending, that same file when there is one, else a new file named as given. For writing ("w"),
 // that same file is replaced by a new one under its name and with its permissions, but kept
 // first: renamed to its name with '~' appended, replacing an older backup; when there is none, a

@@ -6,6 +6,7 @@
 #include <deque>
 #include <thread>
 
+#include "pc/console_output.h"
 #include "pc/dos_services.h"
 #include "pc/frontend.h"
 #include "pc/printer_sink.h"
@@ -120,6 +121,7 @@ void pc_reset() {
     typed_ahead.clear();
     pc_detach_printer();
     dos_reset();
+    console_reset();
 }
 
 void pc_attach(Frontend& frontend) {

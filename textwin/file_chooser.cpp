@@ -1,5 +1,10 @@
 #include "textwin/file_chooser.h"
 
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -23,14 +28,18 @@ std::size_t trimmed_length(const char* name) {
     return n;
 }
 
-// Whether the trimmed name, given the extension back, opens this very file.
-bool reopens(const char* host_name, std::size_t trimmed, const char* ext) {
+// Whether the trimmed name, given the extension back, opens the file the search found.
+bool reopens(const char* dos_name, std::size_t trimmed, const char* ext) {
     char typed[name_chars + 5];
     std::snprintf(typed, sizeof typed, *ext != '\0' ? "%.*s.%s" : "%.*s", static_cast<int>(trimmed),
-                  host_name, ext);
-    char opened[dir_scan_entry_bytes];
+                  dos_name, ext);
+    // An alias typed back in any case is that alias, and no host name is like it: it opens its
+    // own file. Knowing that without resolving it keeps a long list quick to show.
+    struct stat st {};
+    if (strcasecmp(typed, dos_name) == 0 && stat(dos_name, &st) != 0) return true;
+    char opened[dir_scan_entry_bytes], found[dir_scan_entry_bytes];
     return dos_resolve_name(typed, opened, sizeof opened) == 0 &&
-           std::strcmp(opened, host_name) == 0;
+           dos_resolve_name(dos_name, found, sizeof found) == 0 && std::strcmp(opened, found) == 0;
 }
 
 void tell_none_found(const char* pattern) {
@@ -77,13 +86,12 @@ int16_t sys_get_cwd(int16_t drive, char* buffer) {
     return dos_call(in);
 }
 
-int16_t dir_scan(const char* pattern, int16_t limit, char** names, char* store,
-                 std::size_t store_bytes) {
-    if (pattern == nullptr || names == nullptr || store == nullptr || limit < 1) return 0;
-    const char* last_backslash = std::strrchr(pattern, '\\');
-    const std::size_t dir_length =
-        last_backslash != nullptr ? static_cast<std::size_t>(last_backslash - pattern + 1) : 0;
+namespace {
 
+// Runs a DOS search for the ordinary files matching `pattern` (no directories, no dot-files),
+// calling take(name) for each until it returns false; the caller's transfer area is kept.
+template <typename Take>
+void search_files(const char* pattern, Take take) {
     RegisterBlock in{}, out{};
     in.ah = 0x2F;
     dos_call(in, &out);
@@ -94,30 +102,48 @@ int16_t dir_scan(const char* pattern, int16_t limit, char** names, char* store,
     // The service only reads the pattern.
     const DosLoan pattern_loan(const_cast<char*>(pattern), std::strlen(pattern) + 1);
     dos_call(dos_far_registers(0x1A, dta_loan.far()));
-
-    int16_t count = 0;
-    std::size_t used = 0;
     for (int16_t status = dos_call(dos_far_registers(0x4E, pattern_loan.far())); status == 0;
          status = dos_call(dos_far_registers(0x4F, {}))) {
         if (dta.attribute == dos_attr_directory || dta.name[0] == '.') continue;
-        if (count == limit) break;
-        const std::size_t name_length = strnlen(dta.name, sizeof dta.name);
+        if (!take(dta.name, strnlen(dta.name, sizeof dta.name))) break;
+    }
+    dos_call(dos_far_registers(0x1A, caller_dta));
+}
+
+// How many files the search finds, at most what a pick list can hold.
+int16_t count_files(const char* pattern) {
+    int16_t count = 0;
+    search_files(pattern, [&](const char*, std::size_t) { return ++count < INT16_MAX; });
+    return count;
+}
+
+}  // namespace
+
+int16_t dir_scan(const char* pattern, int16_t limit, char** names, char* store,
+                 std::size_t store_bytes) {
+    if (pattern == nullptr || names == nullptr || store == nullptr || limit < 1) return 0;
+    const char* last_backslash = std::strrchr(pattern, '\\');
+    const std::size_t dir_length =
+        last_backslash != nullptr ? static_cast<std::size_t>(last_backslash - pattern + 1) : 0;
+    int16_t count = 0;
+    std::size_t used = 0;
+    search_files(pattern, [&](const char* name, std::size_t name_length) {
+        if (count == limit) return false;
         const std::size_t need = dir_length + name_length + 1;
-        if (used + need > store_bytes) break;
+        if (used + need > store_bytes) return false;
         char* entry = store + used;
         std::memcpy(entry, pattern, dir_length);
-        std::memcpy(entry + dir_length, dta.name, name_length);
+        std::memcpy(entry + dir_length, name, name_length);
         entry[need - 1] = '\0';
         names[count++] = entry;
         used += need;
-    }
-    dos_call(dos_far_registers(0x1A, caller_dta));
+        return true;
+    });
     return count;
 }
 
 void choose_file(char* buffer) {
     if (buffer == nullptr) return;
-    char* store = static_cast<char*>(tw_alloc(choose_file_limit * dir_scan_entry_bytes));
     char ext[4];
     std::snprintf(ext, sizeof ext, "%s", buffer);
 
@@ -139,7 +165,14 @@ void choose_file(char* buffer) {
     const std::size_t prefix_length = std::strlen(prefix);
     std::snprintf(buffer, choose_file_buffer_bytes, "%s", pattern);
 
-    if (store == nullptr) {
+    // Every matching file is offered, however many there are.
+    const int16_t limit = std::max<int16_t>(count_files(pattern), 1);
+    const auto store_bytes = static_cast<std::size_t>(limit) * dir_scan_entry_bytes;
+    char* store = static_cast<char*>(tw_alloc(store_bytes));
+    auto** names =
+        store == nullptr ? nullptr : static_cast<char**>(tw_alloc(limit * sizeof(char*)));
+    if (names == nullptr) {
+        tw_free(store);
         // The message goes again with the key, like every other box of the chooser; its cells
         // are kept on the stack, since there is no memory to be had.
         constexpr int16_t row = 10, col = 10;
@@ -152,9 +185,7 @@ void choose_file(char* buffer) {
         return;
     }
 
-    char* names[choose_file_limit];
-    const int16_t found = dir_scan(pattern, choose_file_limit, names, store,
-                                   choose_file_limit * dir_scan_entry_bytes);
+    const int16_t found = dir_scan(pattern, limit, names, store, store_bytes);
     // Offer only the names that open the file they stand for once the caller adds the extension
     // back (of two names differing only in case, the one that would not is left out).
     int16_t offered = 0;
@@ -178,6 +209,7 @@ void choose_file(char* buffer) {
         std::snprintf(buffer, choose_file_buffer_bytes, "%s",
                       choice >= 0 && choice < offered ? names[choice] : "ESCKEY");
     }
+    tw_free(names);
     tw_free(store);
 }
 

@@ -7,8 +7,7 @@
 namespace tambrix {
 
 constexpr int choose_file_buffer_bytes = 80;
-constexpr int choose_file_limit = 20;    // names collected
-constexpr int choose_file_visible = 10;  // names shown at a time
+constexpr int choose_file_visible = 10;  // names shown at a time; every matching file is offered
 // Room for one full path in the name store: drive, colon, '\', 63 characters of directory, '\',
 // an 8.3 name and the NUL.
 constexpr int dir_scan_entry_bytes = 80;

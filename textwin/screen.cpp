@@ -78,14 +78,33 @@ uint8_t text_attribute(int16_t fg, int16_t bg) {
     return static_cast<uint8_t>(attr | fg);
 }
 
+namespace {
+bool drop_next_enter = false;
+bool is_enter(uint16_t key) { return (key & 0xFF) == 13; }
+}  // namespace
+
+void kbd_take_next_enter() { drop_next_enter = true; }
+
+void kbd_reset() { drop_next_enter = false; }
+
 uint16_t kbd_read_key() {
-    RegisterBlock in = regs(0x00), out{};
-    sys_interrupt(0x16, &in, &out);
-    return static_cast<uint16_t>(out.ah << 8 | out.al);
+    for (;;) {
+        RegisterBlock in = regs(0x00), out{};
+        sys_interrupt(0x16, &in, &out);
+        const auto key = static_cast<uint16_t>(out.ah << 8 | out.al);
+        const bool dropped = drop_next_enter && is_enter(key);
+        drop_next_enter = false;
+        if (!dropped) return key;
+    }
 }
 
 int16_t kbd_key_ready() {
     uint16_t key = 0;
+    if (!bios_keyboard_peek(&key)) return 0;
+    if (!drop_next_enter) return 1;
+    drop_next_enter = false;
+    if (!is_enter(key)) return 1;
+    kbd_read_key();  // the Enter, taken away
     return bios_keyboard_peek(&key) ? 1 : 0;
 }
 

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -11,9 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frontends/frame/frame_scaler.h"
 #include "frontends/frame/text_frame.h"
@@ -23,6 +26,7 @@
 #include "frontends/window/window_keys.h"
 #include "host/setting_switch.h"
 #include "pc/bios_video.h"
+#include "pc/console_output.h"
 #include "pc/pc.h"
 #include "pc/raster_image.h"
 
@@ -119,6 +123,45 @@ void silence_alsa() {
         set(alsa_says_nothing);
     }
     // The library stays loaded: SDL loads it again and gets this copy, with the handler.
+}
+
+// The closing lines on a text screen of their own, as DOS leaves a program's last output on
+// the screen: tabs to every eighth column, long lines wrapped at 80, the last lines kept, and
+// below them what ends the showing.
+void lay_out_closing_lines(PcState& shown, const std::string& text) {
+    shown.video.mode = video_mode_text;
+    shown.video.active_page = 0;
+    shown.video.cursor_start = 0x20;  // no cursor
+    shown.video.cursor_end = 0;
+    shown.text_memory = blank_text_memory();
+    std::vector<std::string> rows(1);
+    for (const char c : text) {
+        if (c == '\n') {
+            rows.emplace_back();
+            continue;
+        }
+        if (c == '\r') continue;
+        if (rows.back().size() == text_cols) rows.emplace_back();
+        if (c == '\t') {
+            do rows.back() += ' ';
+            while (rows.back().size() % 8 != 0 && rows.back().size() < text_cols);
+        } else {
+            rows.back() += c;
+        }
+    }
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    constexpr std::size_t room = text_rows - 1;
+    const std::size_t first = rows.size() > room ? rows.size() - room : 0;
+    auto put = [&](int row, const std::string& line, uint8_t attr) {
+        for (std::size_t col = 0; col < line.size() && col < text_cols; ++col) {
+            const int at = text_offset(0, row, static_cast<int>(col));
+            shown.text_memory[at] = static_cast<uint8_t>(line[col]);
+            shown.text_memory[at + 1] = attr;
+        }
+    };
+    for (std::size_t i = first; i < rows.size(); ++i)
+        put(static_cast<int>(i - first), rows[i], 0x07);
+    put(text_rows - 1, "Press any key to close TAMBRIX...", 0x0F);
 }
 
 // The speaker through SDL audio: the device is opened for the first tone and closed after a
@@ -296,6 +339,43 @@ public:
 
     long frames_drawn() const { return frames_drawn_; }
 
+    // Shows the text until a key, or until the window is closed; nothing reaches the PC. Not
+    // after the person closed the window or a signal ended the run.
+    void show_until_key(const std::string& text) {
+        if (!active_ || ended_by_request_ || close_signal_seen) return;
+        auto shown = std::make_unique<PcState>(pc);
+        lay_out_closing_lines(*shown, text);
+        last_state_ = shown.get();
+        drawn_ = false;
+        draw_if_due();
+        for (bool waiting = true; waiting && !close_signal_seen;) {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, signal_check_ms)) {
+                switch (event.type) {
+                    case SDL_QUIT: waiting = false; break;
+                    case SDL_WINDOWEVENT:
+                        if (event.window.event == SDL_WINDOWEVENT_CLOSE) waiting = false;
+                        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                            surface_stale_ = true;
+                        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) repaint_needed_ = true;
+                        break;
+                    case SDL_KEYDOWN: {
+                        const WindowKey key = window_key(event.key.keysym);
+                        if (key.kind == WindowKey::Kind::toggle_fullscreen) {
+                            if (!event.key.repeat) toggle_full_screen();
+                        } else if (key.kind != WindowKey::Kind::none) {
+                            waiting = false;
+                        }
+                        break;
+                    }
+                    default: break;
+                }
+            }
+            draw_if_due();
+        }
+        last_state_ = nullptr;
+    }
+
     bool read_pixels(std::vector<uint32_t>& pixels, int& width, int& height) {
         SDL_Surface* surface = active_ ? window_surface() : nullptr;
         if (surface == nullptr) return false;
@@ -337,6 +417,7 @@ private:
 
     // As ESC at the Ctrl-C prompt ends it: the text screen back, exit code 1.
     [[noreturn]] void end_run() {
+        ended_by_request_ = true;
         bios_video_set_mode(video_mode_text);
         std::exit(1);
     }
@@ -460,8 +541,9 @@ private:
     bool surface_stale_ = true;
     bool repaint_needed_ = false;
     bool interrupt_pending_ = false;
-    bool own_full_screen_ = false;  // moved over the display by toggle_own_full_screen
-    SDL_Rect windowed_{};           // where the window was before that
+    bool own_full_screen_ = false;   // moved over the display by toggle_own_full_screen
+    SDL_Rect windowed_{};            // where the window was before that
+    bool ended_by_request_ = false;  // the window closed, or a signal: no closing lines shown
     uint64_t last_frame_ms_ = 0;
     uint64_t blink_epoch_ms_ = 0;
     uint64_t discard_until_ms_ = 0;  // keys before this are the rest of a paste thrown away
@@ -734,8 +816,15 @@ int window_start(const WindowOptions& options) {
     return 0;
 }
 
+void window_show_closing_lines(const std::string& text) {
+    if (session.started && session.frontend && !text.empty())
+        session.frontend->show_until_key(text);
+}
+
 void window_stop() {
     if (!session.started) return;
+    // Without a terminal (started from the desktop) the closing lines would go unseen.
+    if (isatty(STDOUT_FILENO) != 1) window_show_closing_lines(console_written());
     session.started = false;
     give_signals_back();
     if (display_lost) return;  // nothing of SDL may run on a dead connection

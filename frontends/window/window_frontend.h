@@ -3,6 +3,7 @@
 // showed it, turns the person's keys into BIOS key values and sounds the speaker through the
 // desktop's audio (SDL).
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pc/frontend.h"
@@ -20,7 +21,11 @@ struct WindowOptions {
 int window_start(const WindowOptions& options = {});
 // Closes the window and gives the signals back; safe to call twice. The PC keeps the front end,
 // which shows nothing from then on.
+// Before it does, a window whose program has no terminal for its standard output shows the run's
+// closing lines (console_written) until a key.
 void window_stop();
+// Shows the text on a text screen of its own until a key, or until the window is closed.
+void window_show_closing_lines(const std::string& text);
 
 // The window's pixels as the last frame shows them, 0x00RRGGBB row by row; false without a
 // window.

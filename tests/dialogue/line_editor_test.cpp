@@ -71,6 +71,41 @@ TEST_F(LineEditorTest, AnswerEndsByItselfAtTheMaximum) {
     EXPECT_EQ(kbd_read_key(), 0x0B30);
 }
 
+// The Enter a person presses after an answer that ended by itself is that answer's own: it is
+// not the next answer, nor the key of a pause. Any other key first, or a one-key answer, and
+// Enter is an answer again.
+TEST_F(LineEditorTest, TheEnterAfterAFullAnswerIsNotTheNextAnswer) {
+    struct Case {
+        const char* first;  // typed to a nine-character answer, or one key of yYnN
+        int16_t max;
+        const char* then;  // typed to the next answer
+        const char* next;
+    };
+    const Case cases[] = {
+        {"999999999", 9, "\r5\r", "5"},
+        {"999999999", 9, "\r\r", ""},  // the described Enter default, one Enter later
+        {"99999999\r", 9, "\r", ""},   // ended by Enter: the next Enter is an answer
+        {"999999999", 9, "7\r", "7"},
+        {"y", 1, "\r", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.then);
+        edit(c.first, edit_listed, c.max == 1 ? "yYnN" : "0123456789", c.max);
+        EXPECT_EQ(edit(c.then, edit_listed, "0123456789", 9), c.next);
+        EXPECT_FALSE(kbd_key_ready());
+    }
+}
+
+TEST_F(LineEditorTest, ThePauseAfterAFullAnswerWaitsForAKeyOfItsOwn) {
+    edit("123456789", edit_listed, "0123456789", 9);
+    pc_push_key(0x1C0D);  // Enter, then Q, both waiting
+    pc_push_key(0x1071);
+    EXPECT_TRUE(kbd_key_ready());  // the Enter is taken away while looking
+    EXPECT_EQ(kbd_read_key(), 0x1071);
+    fe().type_text("\r");
+    EXPECT_EQ(kbd_read_key() & 0xFF, 13);  // only the one Enter
+}
+
 TEST_F(LineEditorTest, EscEndsTheLineLikeEnterAndKeepsTheText) {
     EXPECT_EQ(edit("ab\x1b", edit_any, "", 9), "ab");
     EXPECT_EQ(w->cursor_row, 1);

@@ -169,14 +169,12 @@ TEST_F(PlotRunTest, CtrlCOverAPlotAsksOverItAndGoesOnWithThePlotWhole) {
     EXPECT_EQ(after.raster, plot.raster);
     EXPECT_EQ(again.raster, asking.raster);
     EXPECT_EQ(last_scan, scan_enter);  // the keys of the prompt were not the pause's
-    // The prompt in green at text row 8, over the plot.
+    // The prompt in green at text row 8, over the plot, which does not show through its cells.
     pc.planes = asking.raster;
-    const auto prompt_pixels = text_row_pixels(2, 8);
+    const auto prompt_cells = lit_pixels(0, 8 * 16, 39 * 8, 16);
+    for (const auto& p : prompt_cells) ASSERT_EQ(raster_colour(p.first, p.second), 2);
     const auto alone = text_alone(prompt, 2, 0, 8);
-    for (const auto& p : alone) {
-        EXPECT_TRUE(std::find(prompt_pixels.begin(), prompt_pixels.end(), p) != prompt_pixels.end())
-            << p.first << "," << p.second;
-    }
+    EXPECT_EQ(prompt_cells, alone);
     EXPECT_TRUE(shown(data_offer));
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -382,9 +383,45 @@ TEST_F(SimulationRunTest, TheRunEndsWithTheHistogramAndTheRemindersOnStandardOut
               "\n\tUse the DOS invocation... TYPE tambrix.sav | MORE"
               "\n\tto browse detailed simulation results or..."
               "\n\tUse TAMBRIX to reread the tambrix.sav file and"
-              "\n\tReplay the graphics screens created this run.\n\n");
+              "\n\tReplay the graphics screens created this run.\n\n"
+              "p-value: 1.000000 (2 of 2 tallied series have a best weight of 0.00 or more; "
+              "seed -7)\n");
     EXPECT_EQ(run_state.save_out, nullptr);
     EXPECT_EQ(TempDir::read("tambrix.sav").back(), '\n');
+}
+
+// The closing lines state the answer: the share of the tallied series (the observed one
+// included) whose best weight is at least the observed one, counted here from the results file.
+TEST_F(SimulationRunTest, TheClosingLinesStateThePermutationPValue) {
+    to_the_seed("5\r7\r6\r8\r7\r9\r6\r5\r7\r4\r5\r3\rq\r");
+    fe().type_text("7\r");
+    no_plots_then("40\r0");
+    after_nopause([] {
+        no_plots_then("0\r");
+        stop_and_view_histogram();
+    });
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run(), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string saved = TempDir::read("tambrix.sav");
+    int at_least = 1, tallied = 1;  // the observed series
+    const double observed = run_state.observed_best;
+    ASSERT_GT(observed, 0.05);
+    for (std::size_t at = saved.find("; Best EWMA Weight = "); at != std::string::npos;
+         at = saved.find("; Best EWMA Weight = ", at + 1)) {
+        const double w = std::atof(saved.c_str() + at + 21);
+        ++tallied;
+        if (static_cast<int>(100 * w + 0.4) >= static_cast<int>(100 * observed + 0.4)) ++at_least;
+    }
+    EXPECT_EQ(tallied, 43);  // 42 permutations
+    ASSERT_GT(at_least, 1);
+    ASSERT_LT(at_least, tallied);
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "\np-value: %.6f (%d of %d tallied series have a best weight of %4.2f or "
+                  "more; seed -7)\n",
+                  static_cast<double>(at_least) / tallied, at_least, tallied, observed);
+    EXPECT_TRUE(out.ends_with(line)) << out;
 }
 
 TEST_F(SimulationRunTest, ABatchRunRemindsOfTheResultsFileOnly) {

@@ -275,12 +275,22 @@ TEST_F(GraphicsScreen, TextIsCutAtColumn80) {
     EXPECT_EQ(lit_pixels(0, 2 * 16, 75 * 8, 16).size(), 0u);
 }
 
-TEST_F(GraphicsScreen, TextGlyphsTakeTheColourAndKeepTheBackground) {
+// As the video BIOS does in its 16-colour graphics modes, a character written in a plain colour
+// covers its whole cell, so nothing drawn before shows through the text; both the teletype and
+// the write-character service do.
+TEST_F(GraphicsScreen, TextGlyphsCoverTheirWholeCellUnlessXored) {
     for (int16_t y = 16; y < 48; ++y) gr_line(0, y, 639, y, 1);
     gr_text("Ab", 7, 3, 1);
-    EXPECT_EQ(cell_art(1, 3), cell_picture('A', '7', '1'));
-    EXPECT_EQ(cell_art(1, 4), cell_picture('b', '7', '1'));
+    EXPECT_EQ(cell_art(1, 3), cell_picture('A', '7', '.'));
+    EXPECT_EQ(cell_art(1, 4), cell_picture('b', '7', '.'));
     EXPECT_EQ(cell_art(1, 5), cell_picture(' ', '1', '1'));
+    bios_video_set_cursor(0, 1, 6);
+    bios_video_write_cells(0, 'x', 0x0C, 2);
+    EXPECT_EQ(cell_art(1, 6), cell_picture('x', 'C', '.'));
+    EXPECT_EQ(cell_art(1, 7), cell_picture('x', 'C', '.'));
+    EXPECT_EQ(cell_art(1, 8), cell_picture(' ', '1', '1'));
+    gr_text(" ", 7, 9, 1);  // a blank wipes its cell
+    EXPECT_EQ(cell_art(1, 9), cell_picture(' ', '.', '.'));
 
     // Colours with bit 7 set are XORed into the glyph's pixels, as the BIOS does.
     bios_video_set_cursor(0, 2, 0);

@@ -151,6 +151,28 @@ TEST_F(ScreenPicture, AChosenPathIsReplacedWholeOrNotAtAll) {
     EXPECT_EQ(names, (std::vector<std::string>{"lof.png", "sub"}));
 }
 
+// A device is written into and never replaced, even where the process could replace it.
+TEST_F(ScreenPicture, ADeviceIsWrittenIntoAndStaysADevice) {
+    struct Case {
+        const char* path;
+        int16_t status;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"/dev/full", -7, "cannot write /dev/full: No space left on device"},
+        {"/dev/null", 0, ""},
+    };
+    draw_typical_plot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (access(c.path, W_OK) != 0) GTEST_SKIP() << "no " << c.path;
+        std::string why;
+        EXPECT_EQ(write_screen_picture(c.path, &why), c.status);
+        EXPECT_EQ(why, c.why);
+        EXPECT_TRUE(std::filesystem::is_character_file(c.path));
+    }
+}
+
 TEST_F(ScreenPicture, AnUnwritableDirectoryFailsAndIsListed) {
     UnwritableDir locked;
     if (locked.path().empty()) GTEST_SKIP() << "no directory refuses this process";

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -73,30 +74,85 @@ protected:
     std::unique_ptr<TempDir> dir_;
 };
 
-TEST_F(DosTest, SearchSeesOrdinaryFilesWithAnEightThreeNameOnly) {
-    // A DOS path separator in a name would keep dos_fopen from opening it again.
+TEST_F(DosTest, SearchSeesOrdinaryFilesAndEveryLongNameByItsAlias) {
     for (const char* name :
          {"Tambrix.HST", "run2.hst", "verylongname.hst", "a.b.hst", ".hidden.hst", "b c.hst",
-          "notes.txt", "toolong.hstx", "x+y.hst", "c:d.hst", "e\\f.hst"}) {
+          "notes.txt", "toolong.hstx", "x+y.hst", "c:d.hst", "e\\f.hst", "backup.hst~"}) {
         make_file(name);
     }
     fs::create_directory("dir.hst");
+    fs::create_directory("long directory.hst");
     ASSERT_EQ(mkfifo("pipe.hst", 0600), 0);
     fs::create_symlink("run2.hst", "link.hst");
     fs::create_symlink("nowhere", "broken.hst");
 
-    // In name order regardless of case; a link to a file is a file.
-    EXPECT_EQ(find_all("*.hst"),
-              (std::vector<std::string>{"link.hst", "run2.hst", "Tambrix.HST", "x+y.hst"}));
-    EXPECT_EQ(
-        find_all("*.hst", dos_attr_directory),
-        (std::vector<std::string>{"dir.hst", "link.hst", "run2.hst", "Tambrix.HST", "x+y.hst"}));
+    // In name order regardless of case; a link to a file is a file. A DOS path separator in a
+    // name becomes '_' in its alias, so that dos_fopen can open it again.
+    const std::vector<std::string> files = {
+        "AB~1.HST", "BC~1.HST",    "C_D~1.HST",    "E_F~1.HST",    "link.hst",
+        "run2.hst", "Tambrix.HST", "TOOLON~1.HST", "VERYLO~1.HST", "x+y.hst"};
+    EXPECT_EQ(find_all("*.hst"), files);
+    EXPECT_EQ(find_all("*.hst", dos_attr_directory),
+              (std::vector<std::string>{"AB~1.HST", "BC~1.HST", "C_D~1.HST", "dir.hst", "E_F~1.HST",
+                                        "link.hst", "LONGDI~1.HST", "run2.hst", "Tambrix.HST",
+                                        "TOOLON~1.HST", "VERYLO~1.HST", "x+y.hst"}));
     DiskTransferArea dta{};
     ASSERT_EQ(dos_find_first("*.hst", dos_attr_directory, &dta), 0);
-    EXPECT_EQ(dta.attribute, dos_attr_directory);
-    ASSERT_EQ(dos_find_next(&dta), 0);
     EXPECT_EQ(dta.attribute, dos_attr_archive);
     EXPECT_EQ(dta.size[0], 1);  // one byte long
+    for (int e = 0; e == 0 && std::strcmp(dta.name, "dir.hst") != 0; e = dos_find_next(&dta)) {}
+    EXPECT_EQ(dta.attribute, dos_attr_directory);
+}
+
+// An alias is the first six usable characters of the stem, '~' and the lowest number no other
+// name of the directory holds, and the first three of the last extension; the same directory
+// always gives the same aliases, and each opens its own file.
+TEST_F(DosTest, EveryLongNameHasAStableAliasThatOpensIt) {
+    struct Case {
+        std::vector<std::string> files;
+        std::vector<std::string> found;  // by "*.*", in name order
+    };
+    const Case cases[] = {
+        {{"morley_k0.sav", "LakeHuron.hst"}, {"LAKEHU~1.HST", "MORLEY~1.SAV"}},
+        {{"morley_k1.sav", "morley_k0.sav"}, {"MORLEY~1.SAV", "MORLEY~2.SAV"}},
+        // an 8.3 name that looks like an alias keeps its number for itself
+        {{"morley_k0.sav", "MORLEY~1.SAV"}, {"MORLEY~1.SAV", "MORLEY~2.SAV"}},
+        {{"longnamefile", "x.y.z"}, {"LONGNA~1", "XY~1.Z"}},
+        {{".lead", " blank.hst", "Z\xC3\xBCrich.hst"}, {"BLANK~1.HST", "Z__RIC~1.HST"}},
+        {{"abcdefghij.sav~", "abcdefghij.sav"}, {"ABCDEF~1.SAV"}},  // no backups
+        {{"seriesname01.hst", "seriesname02.hst", "seriesname03.hst", "seriesname04.hst",
+          "seriesname05.hst", "seriesname06.hst", "seriesname07.hst", "seriesname08.hst",
+          "seriesname09.hst", "seriesname10.hst"},
+         {"SERIES~1.HST", "SERIES~2.HST", "SERIES~3.HST", "SERIES~4.HST", "SERIES~5.HST",
+          "SERIES~6.HST", "SERIES~7.HST", "SERIES~8.HST", "SERIES~9.HST", "SERIE~10.HST"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files.front());
+        dir_.reset();
+        dir_ = std::make_unique<TempDir>();
+        for (const std::string& f : c.files) make_file(f, f);
+        EXPECT_EQ(find_all("*.*"), c.found);
+        EXPECT_EQ(find_all("*.*"), c.found) << "the same again";
+        for (const std::string& alias : c.found) {
+            char host[80];
+            ASSERT_EQ(dos_resolve_name(alias.c_str(), host, sizeof host), 0) << alias;
+            std::string lower = alias;
+            for (char& ch : lower) ch = static_cast<char>(std::tolower(ch));
+            EXPECT_EQ(read_all(dos_fopen(lower.c_str(), "r")), host) << "any case opens it";
+        }
+    }
+}
+
+TEST_F(DosTest, WritingThroughAnAliasReplacesTheLongNamedFile) {
+    make_file("morley_k0.sav", "old");
+    std::FILE* f = dos_fopen("MORLEY~1.SAV", "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("new", f);
+    std::fclose(f);
+    EXPECT_EQ(names_here(), (std::vector<std::string>{"morley_k0.sav", "morley_k0.sav~"}));
+    EXPECT_EQ(read_all(dos_fopen("morley~1.sav", "r")), "new");
+    EXPECT_EQ(find_all("*.sav"), (std::vector<std::string>{"MORLEY~1.SAV"}));
+    EXPECT_EQ(dos_fopen("MORLEY~2.SAV", "r"), nullptr);
 }
 
 TEST_F(DosTest, MaskMatchesStemAndWholeExtensionIgnoringCaseAsDosDoes) {

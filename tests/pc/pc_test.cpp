@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "pc/bios_keyboard.h"
 #include "pc/bios_video.h"
 #include "pc/frontend.h"
@@ -55,6 +57,126 @@ TEST_F(PcTest, SysInterruptReportsVideoStateThroughRegisters) {
     EXPECT_EQ(call(0x11, {}).al & 0x30, 0x20);
     out = call(0x12, {});
     EXPECT_EQ(out.ah << 8 | out.al, 640);
+}
+
+// Every video and keyboard service from its registers to its effect, as sys_interrupt unpacks
+// them: each row sets up, issues one call, and looks at what it did.
+TEST_F(PcTest, EachServiceTakesItsArgumentsFromItsOwnRegisters) {
+    auto regs = [](uint8_t ah, uint8_t al, uint8_t bh, uint8_t bl, uint8_t ch, uint8_t cl,
+                   uint8_t dh, uint8_t dl) {
+        RegisterBlock r{};
+        r.ah = ah;
+        r.al = al;
+        r.bh = bh;
+        r.bl = bl;
+        r.ch = ch;
+        r.cl = cl;
+        r.dh = dh;
+        r.dl = dl;
+        return r;
+    };
+    struct Case {
+        const char* what;
+        int16_t number;
+        RegisterBlock in;
+        std::function<void()> before;
+        std::function<void(const RegisterBlock&)> check;
+    };
+    const Case cases[] = {
+        {"00h: the mode in AL", 0x10, regs(0x00, 18, 0, 0, 0, 0, 0, 0), nullptr,
+         [](const RegisterBlock&) { EXPECT_EQ(pc.video.mode, 18); }},
+        {"01h: cursor lines in CH, CL", 0x10, regs(0x01, 0, 0, 0, 0x20, 3, 0, 0), nullptr,
+         [](const RegisterBlock&) {
+             EXPECT_EQ(pc.video.cursor_start, 0x20);
+             EXPECT_EQ(pc.video.cursor_end, 3);
+         }},
+        {"02h: page in BH, row in DH, column in DL", 0x10, regs(0x02, 0, 1, 0, 0, 0, 5, 7), nullptr,
+         [](const RegisterBlock&) {
+             EXPECT_EQ(pc.video.cursor_row[1], 5);
+             EXPECT_EQ(pc.video.cursor_col[1], 7);
+             EXPECT_EQ(pc.video.cursor_row[0], 0);
+         }},
+        {"03h: page in BH; position in DH, DL, lines in CH, CL", 0x10,
+         regs(0x03, 0, 2, 0, 0, 0, 0, 0), [] { bios_video_set_cursor(2, 9, 11); },
+         [](const RegisterBlock& out) {
+             EXPECT_EQ(out.dh, 9);
+             EXPECT_EQ(out.dl, 11);
+             EXPECT_EQ(out.ch, 6);
+             EXPECT_EQ(out.cl, 7);
+         }},
+        {"06h: lines in AL, attribute in BH, corners in CX and DX", 0x10,
+         regs(0x06, 1, 0x1E, 0, 1, 2, 3, 4), [] { pc.text_memory[text_offset(0, 2, 3)] = 'M'; },
+         [](const RegisterBlock&) {
+             EXPECT_EQ(char_at(1, 3), 'M');
+             EXPECT_EQ(attr_at(3, 4), 0x1E);
+             EXPECT_EQ(attr_at(3, 5), 0x07);  // right of the rectangle
+             EXPECT_EQ(attr_at(0, 3), 0x07);  // above it
+         }},
+        {"07h: the same, downwards", 0x10, regs(0x07, 1, 0x2F, 0, 1, 2, 3, 4),
+         [] { pc.text_memory[text_offset(0, 1, 2)] = 'M'; },
+         [](const RegisterBlock&) {
+             EXPECT_EQ(char_at(2, 2), 'M');
+             EXPECT_EQ(attr_at(1, 2), 0x2F);
+         }},
+        {"09h: character in AL, page in BH, attribute in BL, count in CX", 0x10,
+         regs(0x09, 'Q', 0, 0x4F, 0, 3, 0, 0), [] { bios_video_set_cursor(0, 4, 78); },
+         [](const RegisterBlock&) {
+             EXPECT_EQ(screen_text(4, 78, 1, 2), "QQ");
+             EXPECT_EQ(char_at(5, 0), 'Q');
+             EXPECT_EQ(attr_at(5, 0), 0x4F);
+             EXPECT_EQ(char_at(5, 1), ' ');
+             EXPECT_EQ(pc.video.cursor_col[0], 78);
+         }},
+        {"0Eh: character in AL, colour in BL", 0x10, regs(0x0E, 'T', 0, 0x0C, 0, 0, 0, 0),
+         [] { bios_video_set_cursor(0, 6, 10); },
+         [](const RegisterBlock&) {
+             EXPECT_EQ(char_at(6, 10), 'T');
+             EXPECT_EQ(pc.video.cursor_col[0], 11);
+         }},
+        {"0Eh in mode 18: the glyph in BL's colour", 0x10, regs(0x0E, 'T', 0, 0x0C, 0, 0, 0, 0),
+         [] { bios_video_set_mode(18); },
+         [](const RegisterBlock&) {
+             EXPECT_EQ(bios_video_drawn_text(pc).size(), 1u);
+             EXPECT_EQ(bios_video_drawn_text(pc)[0].colour, 0x0C);
+         }},
+        {"0Fh: columns in AH, mode in AL, page in BH", 0x10, regs(0x0F, 0, 0, 0x55, 0, 0, 0, 0),
+         [] { bios_video_set_mode(18); },
+         [](const RegisterBlock& out) {
+             EXPECT_EQ(out.ah, 80);
+             EXPECT_EQ(out.al, 18);
+             EXPECT_EQ(out.bh, 0);
+             EXPECT_EQ(out.bl, 0x55);
+         }},
+        {"1000h: register in BL, value in BH", 0x10, regs(0x10, 0x00, 1, 0, 0, 0, 0, 0), nullptr,
+         [](const RegisterBlock&) { EXPECT_EQ(pc.video.palette0, 1); }},
+        {"1000h for another register: nothing", 0x10, regs(0x10, 0x00, 1, 3, 0, 0, 0, 0), nullptr,
+         [](const RegisterBlock&) { EXPECT_EQ(pc.video.palette0, 0); }},
+        {"1001h: not a service here", 0x10, regs(0x10, 0x01, 1, 0, 0, 0, 0, 0), nullptr,
+         [](const RegisterBlock&) { EXPECT_EQ(pc.video.palette0, 0); }},
+        {"16h 01h: the waiting key in AX, left waiting", 0x16, regs(0x01, 0, 0, 0, 0, 0, 0, 0),
+         [] { pc_push_key(0x1C0D); },
+         [](const RegisterBlock& out) {
+             EXPECT_EQ(out.ah << 8 | out.al, 0x1C0D);
+             EXPECT_TRUE(pc_key_waiting());
+         }},
+        {"16h 00h: the key in AX, taken", 0x16, regs(0x00, 0, 0, 0, 0, 0, 0, 0),
+         [] { pc_push_key(0x2C7A); },
+         [](const RegisterBlock& out) {
+             EXPECT_EQ(out.ah << 8 | out.al, 0x2C7A);
+             EXPECT_FALSE(pc_key_waiting());
+         }},
+        {"21h 19h: drive C in AL", 0x21, regs(0x19, 0, 0, 0, 0, 0, 0, 0), nullptr,
+         [](const RegisterBlock& out) { EXPECT_EQ(out.al, 2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        if (c.before) c.before();
+        int16_t status = -1;
+        const RegisterBlock out = call(c.number, c.in, &status);
+        EXPECT_EQ(status, 0);
+        c.check(out);
+    }
 }
 
 TEST_F(PcTest, SysInterruptKeepsSegmentsUnlessGivenAndIgnoresUnknownServices) {
@@ -123,6 +245,43 @@ TEST_F(PcTest, TeletypeAdvancesWrapsAndScrollsAtTheBottom) {
     bios_video_teletype('\b', 0);
     bios_video_teletype('d', 0);
     EXPECT_EQ(char_at(24, 0), 'd');
+}
+
+// Control characters move the cursor and draw nothing, in text and in graphics mode alike;
+// backspace stops at column 0 and never goes back to the row above.
+TEST_F(PcTest, TeletypeControlCharactersOnlyMoveTheCursor) {
+    struct Case {
+        const char* what;
+        uint8_t mode;
+        uint8_t row, col;
+        uint8_t ch;
+        uint8_t to_row, to_col;
+    };
+    const Case cases[] = {
+        {"backspace", 3, 5, 10, '\b', 5, 9},
+        {"backspace at column 0", 3, 5, 0, '\b', 5, 0},
+        {"backspace at the top left", 3, 0, 0, '\b', 0, 0},
+        {"carriage return", 3, 5, 10, '\r', 5, 0},
+        {"line feed", 3, 5, 10, '\n', 6, 10},
+        {"line feed on the last row", 3, 24, 10, '\n', 24, 10},
+        {"bell", 3, 5, 10, 7, 5, 10},
+        {"backspace in mode 18", 18, 5, 10, '\b', 5, 9},
+        {"backspace at column 0 in mode 18", 18, 5, 0, '\b', 5, 0},
+        {"line feed on the last row of mode 18", 18, 29, 3, '\n', 29, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        bios_video_set_mode(c.mode);
+        bios_video_set_cursor(0, c.row, c.col);
+        const auto text = pc.text_memory;
+        const auto planes = pc.planes;
+        bios_video_teletype(c.ch, 0x0F);
+        EXPECT_EQ(pc.video.cursor_row[0], c.to_row);
+        EXPECT_EQ(pc.video.cursor_col[0], c.to_col);
+        EXPECT_EQ(pc.text_memory, text);
+        EXPECT_EQ(pc.planes, planes);
+    }
 }
 
 TEST_F(PcTest, TeletypeAtACursorFarOffTheScreenStaysInsideMemory) {

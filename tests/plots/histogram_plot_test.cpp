@@ -43,19 +43,40 @@ TEST_F(HistogramTest, ObservedWeightLineAndItsLabel) {
         tally[static_cast<int>(100 * c.weight + 0.4)] = 4;
         tally[60] = 9;
         draw(9, c.weight);
-        // Solid from y 0 to 454, over the bars.
-        for (int row = 17; row <= 477; ++row) ASSERT_EQ(raster_colour(c.column_px, row), 2) << row;
+        // Solid from y 0 to 454, over the bars, but in the label's cells: the text, written
+        // after the line, covers them whole.
+        const int line_col = c.column_px / 8;
+        auto in_label = [&](int row) {
+            const int text_row = row / 16;
+            const int length = text_row == 5 ? 15 : text_row == 7 ? 4 : 0;
+            return line_col >= c.label_col && line_col < c.label_col + length;
+        };
+        int hidden = 0;
+        for (int row = 17; row <= 477; ++row) {
+            if (in_label(row)) {
+                ++hidden;
+                continue;
+            }
+            ASSERT_EQ(raster_colour(c.column_px, row), 2) << row;
+        }
+        EXPECT_EQ(hidden, c.weight == 0.00 ? 32 : c.weight == 0.50 ? 16 : 0);
         EXPECT_EQ(raster_colour(c.column_px, 16), 4);
         EXPECT_STREQ(label.data(), c.text);
-        // The label's rows hold exactly the label, drawn at its column, and the line.
+        // The label's cells hold exactly the label; beside it the rows show the line alone.
         auto without_line = [&](Pixels p) {
             std::erase_if(p, [&](auto px) { return px.first == c.column_px; });
             return p;
         };
+        const Pixels name_cells = pixels_of(2, c.label_col * 8, 5 * 16, 15 * 8, 16);
+        const Pixels value_cells = pixels_of(2, c.label_col * 8, 7 * 16, 4 * 8, 16);
         const Pixels name = without_line(pixels_of(2, 0, 5 * 16, 640, 16));
         const Pixels value = without_line(pixels_of(2, 0, 7 * 16, 640, 16));
-        EXPECT_EQ(name, without_line(text_alone("Observed Weight", 2, c.label_col, 5)));
-        EXPECT_EQ(value, without_line(text_alone(c.text, 2, c.label_col, 7)));
+        const Pixels name_alone = text_alone("Observed Weight", 2, c.label_col, 5);
+        EXPECT_EQ(name_cells, name_alone);
+        EXPECT_EQ(name, without_line(name_alone));
+        const Pixels value_alone = text_alone(c.text, 2, c.label_col, 7);
+        EXPECT_EQ(value_cells, value_alone);
+        EXPECT_EQ(value, without_line(value_alone));
     }
 }
 

@@ -85,20 +85,24 @@ TEST_F(FileChooserTest, OffersTheHistoryFilesInAPickListAndHandsBackTheChosenNam
     fe().type_keys({key_down});
     fe().quiet_polls(1);
     fe().type_key(key_enter);
-    EXPECT_EQ(choose("hst"), "Tambrix");
+    EXPECT_EQ(choose("hst"), "run2");
     ASSERT_EQ(fe().waits.size(), 2u);
-    EXPECT_EQ(screen_text(fe().waits[0], 7, 8, 4, 11),
+    // Names DOS cannot show are there by their aliases.
+    EXPECT_EQ(screen_text(fe().waits[0], 7, 8, 6, 11),
               "╔FileNames╗\n"
+              "║AB~1     ║\n"
               "║run2     ║\n"
               "║Tambrix  ║\n"
+              "║VERYLO~1 ║\n"
               "╚═════════╝");
     const ScreenSnapshot& moved = fe().waits[1];
     EXPECT_EQ(moved.cells[(9 * 80 + 9) * 2 + 1], 0x07);  // the bar, on the second name
     EXPECT_EQ(moved.cells[(8 * 80 + 9) * 2 + 1], 0x70);
-    EXPECT_EQ(moved.cells[(11 * 80 + 12) * 2 + 1], 0x08);  // the panel's shadow
+    EXPECT_EQ(moved.cells[(13 * 80 + 12) * 2 + 1], 0x08);  // the panel's shadow
     EXPECT_FALSE(moved.cursor_visible);
     EXPECT_EQ(screen_cells(), desk_);
-    EXPECT_EQ(contents_of("Tambrix.hst"), "Tambrix.HST");
+    EXPECT_EQ(contents_of("run2.hst"), "run2.hst");
+    EXPECT_EQ(contents_of("VERYLO~1.hst"), "verylongname.hst");
 }
 
 TEST_F(FileChooserTest, EveryOfferedNameOpensTheFileItStandsFor) {
@@ -110,8 +114,9 @@ TEST_F(FileChooserTest, EveryOfferedNameOpensTheFileItStandsFor) {
     fs::create_directory("dir.hst");
     // Of two names the same but for the case of the extension only one can be typed back: the
     // other is not offered.
-    const std::vector<std::string> expected = {"CASE.HST", "Case.hst", "run2.hst", "Tambrix.HST",
-                                               "verylong.hst"};
+    const std::vector<std::string> expected = {"a.b.hst",      "b c.hst",         "CASE.HST",
+                                               "Case.hst",     "run2.hst",        "Tambrix.HST",
+                                               "verylong.hst", "verylongname.hst"};
     std::vector<std::string> opened;
     for (std::size_t i = 0; i <= expected.size(); ++i) {
         SCOPED_TRACE(i);
@@ -139,7 +144,7 @@ TEST_F(FileChooserTest, LeavingTheListWithoutAChoiceLeavesESCKEY) {
     const Case cases[] = {
         {"Escape", key_esc, -1},
         {"a rejected control key", key_ctrl_a, -1},
-        {"no memory for the pick list", key_enter, 1},
+        {"no memory for the pick list", key_enter, 2},  // after the names and their store
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -202,7 +207,7 @@ TEST_F(FileChooserTest, ALongDirectoryNeverOverrunsTheBufferOrTheBox) {
     EXPECT_EQ(contents_of(name + ".hst"), "far down");
 }
 
-TEST_F(FileChooserTest, TwentyFiveFilesOfferTwentyTenAtATime) {
+TEST_F(FileChooserTest, TwentyFiveFilesAreAllOfferedTenAtATime) {
     for (int i = 0; i < 25; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "f%02d.sav", i);
@@ -212,13 +217,29 @@ TEST_F(FileChooserTest, TwentyFiveFilesOfferTwentyTenAtATime) {
     fe().type_key(key_end);
     fe().quiet_polls(1);
     fe().type_key(key_enter);
-    EXPECT_EQ(choose("sav"), "f19");
+    EXPECT_EQ(choose("sav"), "f24");
     ASSERT_EQ(fe().waits.size(), 2u);
     EXPECT_EQ(screen_text(fe().waits[0], 7, 8, 12, 11),
               "╔FileNames╗\n║f00      ║\n║f01      ║\n║f02      ║\n║f03      ║\n║f04      ║\n"
               "║f05      ║\n║f06      ║\n║f07      ║\n║f08      ║\n║f09      ║\n╚═════════╝");
     EXPECT_EQ(screen_text(fe().waits[1], 8, 9, 10, 3),
-              "f10\nf11\nf12\nf13\nf14\nf15\nf16\nf17\nf18\nf19");
+              "f15\nf16\nf17\nf18\nf19\nf20\nf21\nf22\nf23\nf24");
+}
+
+// However many files match, each can be reached, and the list pages through them as through
+// any other.
+TEST_F(FileChooserTest, TheLastOfManyFilesCanBeChosen) {
+    for (int i = 0; i < 150; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "series_%03d.hst", i);  // long names: aliases
+        make_file(name, name);
+    }
+    for (int i = 0; i < 15; ++i) fe().type_key(key_pgdn);
+    fe().type_keys({key_up, key_enter});
+    const std::string name = choose("hst");
+    EXPECT_EQ(name, "SERI~149");  // the second-last alias
+    EXPECT_EQ(contents_of(name + ".hst"), "series_148.hst");
+    EXPECT_EQ(screen_cells(), desk_);
 }
 
 TEST_F(FileChooserTest, TwentyFilesPageOnceToTheEleventh) {

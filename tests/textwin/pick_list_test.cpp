@@ -245,7 +245,16 @@ TEST_F(PickListTest, LettersMoveTheBarWhenEveryItemBeginsDifferently) {
     const std::vector<const char*> twelve = {"A", "B", "C", "D", "E", "F",
                                              "G", "H", "I", "J", "K", "L"};
     const std::vector<const char*> alike = {"alpha", "Able", "beta"};
+    std::vector<const char*> to_zulu;  // 26 items, a page of 10 at a time
+    for (const char* item :
+         {"alpha",  "bravo",   "charlie", "delta",  "echo",   "foxtrot", "golf",
+          "hotel",  "india",   "juliett", "kilo",   "lima",   "mike",    "november",
+          "oscar",  "papa",    "quebec",  "romeo",  "sierra", "tango",   "uniform",
+          "victor", "whiskey", "xray",    "yankee", "Zulu"})
+        to_zulu.push_back(item);
     const Case cases[] = {
+        {"z, the last letter, reaches Zulu on the last page", to_zulu, {key_z, key_enter}, 25, 0},
+        {"and a, back on the first", to_zulu, {key_z, key_a, key_enter}, 0, 0},
         {"a letter goes to its item, blanks skipped", abc, {key_g, key_enter}, 2, 0},
         {"lower and upper case alike", abc, {key_g, key_a, key_enter}, 0, 0},
         {"a letter no item begins with beeps", abc, {key_z, key_enter}, 0, 1},

@@ -143,9 +143,14 @@ $T send-keys -t sim n
 wait_for sim "Permutations in the Sequential Order of Observations ? [Y|n] :" || fail "sim: the question"
 $T send-keys -t sim Enter
 wait_for sim "Input Simulation Start-up Seed ( 0 means use your Clock ):" || fail "sim: the seed"
-$T send-keys -t sim 7 Enter
+# Six digits end the answer by themselves; the Enter typed after them is theirs, not a yes to
+# the first plot offer.
+$T send-keys -t sim 0 0 0 0 0 7 Enter
 wait_for sim "Equivalent Start-Up Seed = -7." || fail "sim: the seed shown"
 wait_for sim "View Revised Lack-of-Fit vs. Weight Plot ? [Y|n] :" || fail "sim: permutation 1"
+sleep .3
+check "sim: the Enter after the seed answered nothing" \
+    '[ "$(blocks sim)" = 0 ] && screen sim | grep -qF "View Revised Lack-of-Fit vs. Weight Plot ? [Y|n] :"'
 $T send-keys -t sim n
 wait_for sim "View Permuted Data and Revised EWMA Plot ? [Y|n] :" || fail "sim: its data plot offer"
 $T send-keys -t sim n
@@ -178,6 +183,8 @@ check "sim: the history file reminded" \
     'screen sim | grep -qF "TAMBRIX created a History Input file... tambrix.hst"'
 check "sim: the results file reminded" \
     'screen sim | grep -qF "TAMBRIX created a Save File named... tambrix.sav"'
+check "sim: the permutation p-value closes the lines" \
+    'screen sim | grep -q "^p-value: [01]\.[0-9]\{6\} ([0-9]* of 21 tallied series have a best weight of"'
 check "sim: twenty iteration lines" '[ "$(grep -c "^Iteration " "$W/tambrix.sav")" = 20 ]'
 check "sim: the observed weight's line" 'grep -q "was the Best EWMA Weight for the observed series." "$W/tambrix.sav"'
 

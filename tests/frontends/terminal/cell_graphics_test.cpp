@@ -231,8 +231,12 @@ TEST(EraseDrawnText, GlyphPixelsTakeTheirCellsOtherColour) {
     graphics_state_reset();
     gr_init_driver();
     gr_set_mode(18, 2, 0);
-    for (int16_t y = 0; y < 16; ++y) gr_line(8, y, 15, y, 1);  // blue under the second cell
     gr_text("AB", 14, 0, 0);
+    for (int16_t y = 0; y < 16; ++y) {  // blue around the second glyph
+        for (int16_t x = 8; x < 16; ++x) {
+            if (gr_read_pixel(x, y) != 14) gr_point(x, y, 1);
+        }
+    }
     IndexedImage image = raster_image(pc);
     const IndexedImage before = image;
     erase_drawn_text(image, bios_video_drawn_text(pc));

@@ -399,6 +399,41 @@ TEST_F(WindowFrontendTest, ClosingTheWindowEndsTheRunInTextModeWithOne) {
         testing::ExitedWithCode(1), "mode 3 at exit");
 }
 
+// The closing lines, where no terminal shows them: on a text screen of their own until a key,
+// which the PC never sees; closing the window ends the showing as well, without ending the
+// process a second time.
+TEST_F(WindowFrontendTest, ClosingLinesShowUntilAKey) {
+    start(1);
+    bios_video_set_mode(video_mode_vga);  // the histogram was the last screen
+    auto lit_in_row = [](const Picture& p, int text_row) {
+        int lit = 0;  // 25 rows of 16 lines over 540 pixel rows
+        for (int y = text_row * 540 / 25; y < (text_row + 1) * 540 / 25; ++y) {
+            for (int x = 0; x < p.width; ++x) lit += p.at(x, y) != 0;
+        }
+        return lit;
+    };
+    push_key(SDL_SCANCODE_SPACE, SDLK_SPACE, 0);
+    window_show_closing_lines("\n\nREMINDER(S) :\n\tTAMBRIX\np-value: 0.250000 (...)\n");
+    const Picture p = picture();
+    EXPECT_EQ(lit_in_row(p, 0), 0);
+    EXPECT_EQ(lit_in_row(p, 1), 0);
+    EXPECT_GT(lit_in_row(p, 2), 0);  // REMINDER(S)
+    EXPECT_GT(lit_in_row(p, 4), 0);  // the p-value
+    EXPECT_EQ(lit_in_row(p, 5), 0);
+    EXPECT_GT(lit_in_row(p, 24), 0);  // what ends it
+    // The tab puts TAMBRIX at column 8: nothing lit left of it.
+    for (int y = 3 * 540 / 25; y < 4 * 540 / 25; ++y) {
+        for (int x = 0; x < 8 * 9; ++x) ASSERT_EQ(p.at(x, y), 0u) << x << "," << y;
+    }
+    EXPECT_FALSE(pc_key_waiting());
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    window_show_closing_lines("more\n");       // returns: the window is being closed
+    EXPECT_EQ(pc.video.mode, video_mode_vga);  // the PC itself untouched
+}
+
 TEST_F(WindowFrontendTest, SpeakerSoundsOrStaysSilentWithoutAnError) {
     // SDL's dummy device plays; a driver that is not there, and ALSA with a device that is not
     // there (whose library would complain on stderr), are silent.
