@@ -72,7 +72,8 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
         (cd "$work" && DISPLAY=$display SDL_AUDIODRIVER=dummy exec "$prog" --window </dev/null \
             >"$work/out" 2>"$work/err") &
         pid=$!
-        for _ in $(seq 100); do
+        # A sanitized build on a loaded machine may take seconds to open its window.
+        for _ in $(seq 600); do
             DISPLAY=$display xdotool search --name '^TAMBRIX$' >/dev/null 2>&1 && break
             sleep .05
         done
@@ -102,7 +103,8 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
         (cd "$work/paste" && DISPLAY=$display SDL_AUDIODRIVER=dummy exec "$prog" --window \
             </dev/null >"$work/out" 2>"$work/err") &
         pid=$!
-        for _ in $(seq 100); do
+        # A sanitized build on a loaded machine may take seconds to open its window.
+        for _ in $(seq 600); do
             DISPLAY=$display xdotool search --name '^TAMBRIX$' >/dev/null 2>&1 && break
             sleep .05
         done
