@@ -141,6 +141,11 @@ bool HostPrinter::start_command() {
         fail("TAMBRIX_PRINTER names no command after the |");
         return false;
     }
+#ifdef __EMSCRIPTEN__
+    // A browser starts no programs: its prints go to files.
+    fail("the web edition cannot pipe prints to a command; unset TAMBRIX_PRINTER for files");
+    return false;
+#else
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) < 0) {
         fail("cannot make a pipe: " + error_text(errno));
@@ -175,6 +180,7 @@ bool HostPrinter::start_command() {
     fd_ = pipe_fds[1];
     child_ = pid;
     return true;
+#endif
 }
 
 bool HostPrinter::flush() {
