@@ -26,6 +26,7 @@ while [ $# -gt 0 ]; do
   shift
 done
 
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 packages=(emscripten cmake ninja-build gzip console-setup-linux dpkg-dev python3)
@@ -48,7 +49,7 @@ fi
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
 # zlib and libpng, from Debian's source packages, built once with emcc.
-deps="$root/$build/deps"
+deps="$build/deps"
 prefix="$deps/prefix"
 if [ ! -f "$prefix/lib/libpng.a" ] || [ ! -f "$prefix/lib/libz.a" ]; then
   mkdir -p "$deps/src"

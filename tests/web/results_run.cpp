@@ -5,6 +5,7 @@
 // C++ libraries' distributions differ).
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -22,10 +23,15 @@ namespace {
 
 using namespace tambrix;
 
-// Once the run without pauses is over (it polls between permutations), the rest.
+// Once the run without pauses is over (it polls between permutations), the rest; the time it
+// took, from its first poll, goes to standard error.
 void after_nopause(const std::function<void()>& rest) {
     headless_frontend().then([rest] {
+        static const auto started = std::chrono::steady_clock::now();
         if (series_store.interactive == 1) {
+            const auto took = std::chrono::steady_clock::now() - started;
+            std::fprintf(stderr, "no-pause permutations: %.1f ms\n",
+                         std::chrono::duration<double, std::milli>(took).count());
             rest();
             return;
         }

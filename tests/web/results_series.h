@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "stats/series_store.h"
+
 namespace tambrix {
 
 // COUNT values with two decimals around 50 that drift (each keeps three quarters of the last
@@ -31,7 +33,7 @@ inline std::vector<std::string> results_series(int count) {
 inline std::vector<std::string> results_run_keys_before_nopause(int count, int perms) {
     std::vector<std::string> keys = {"gk\r\r "};
     for (const std::string& v : results_series(count)) keys.push_back(v + "\r");
-    keys.push_back("q\r");
+    if (count < max_obs) keys.push_back("q\r");  // a full series ends the entry by itself
     keys.push_back(" \rnn\r7\rnn");
     keys.push_back(std::to_string(perms - 2) + "\r0");
     return keys;
