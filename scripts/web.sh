@@ -5,7 +5,8 @@
 # and libpng, which are built with emcc into the build folder (emscripten's own ports would be
 # downloaded, and Debian's emscripten cannot add to its cache). -D arguments go to CMake;
 # WEB_BUILD_DIR names another build folder; WEB_NO_INSTALL=1 installs nothing and exits with 77
-# when something is missing (the tests use it).
+# when something is missing (the tests use it). --with-browser also installs what the browser
+# test needs: Debian's chromium, and Playwright (npm playwright-core) into the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -13,6 +14,7 @@ build=${WEB_BUILD_DIR:-build-web}
 serve=0
 port=8080
 cmake_args=()
+with_browser=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --serve)
@@ -20,6 +22,7 @@ while [ $# -gt 0 ]; do
       if [ $# -gt 1 ] && [[ "$2" =~ ^[0-9]+$ ]]; then port=$2; shift; fi
       ;;
     -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --with-browser) with_browser=1 ;;
     -D*) cmake_args+=("$1") ;;
     *) echo "web.sh: unknown argument $1 (try --serve [PORT])" >&2; exit 2 ;;
   esac
@@ -31,6 +34,7 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 packages=(emscripten cmake ninja-build gzip console-setup-linux dpkg-dev python3)
 command -v node >/dev/null || packages+=(nodejs)
+[ "$with_browser" -eq 0 ] || packages+=(chromium)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -92,6 +96,13 @@ emcmake cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMBRIX_TES
   "-DCMAKE_CROSSCOMPILING_EMULATOR=$node_cmd" "${cmake_args[@]}" >/dev/null
 cmake --build "$build" -j"${JOBS:-6}"
 echo "The web edition is in $build/site/"
+if [ "$with_browser" -eq 1 ] && [ ! -f "$build/playwright/node_modules/playwright-core/package.json" ]; then
+  command -v npm >/dev/null || { echo "web.sh: npm is missing: Playwright cannot be installed" >&2; exit 1; }
+  mkdir -p "$build/playwright"
+  [ -f "$build/playwright/package.json" ] || echo '{"private": true}' >"$build/playwright/package.json"
+  echo "Installing Playwright (playwright-core, without its browsers) into $build/playwright"
+  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --prefix "$build/playwright" --no-audit --no-fund --silent playwright-core
+fi
 
 if [ "$serve" -eq 1 ]; then
   echo "Serving it on http://127.0.0.1:$port/ (Ctrl-C stops)"
