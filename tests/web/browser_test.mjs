@@ -238,6 +238,35 @@ try {
   await page.keyboard.press('Escape');
   check(await waitStatus('exit code 1', 10000), 'Esc at that prompt ends the run: exit code 1');
 
+  // A long stretch without pausing, every plot shown: the page keeps painting, and Esc reaches
+  // the program and brings back pause mode before the stretch is over.
+  await page.click('#run-again');
+  check(await waitText('Press the   G   or   R   key now -->'), 'Run again for a run with plots');
+  await page.focus('#screen');
+  const twenty = keysOf(20, 12).before;
+  await type(twenty[0]);
+  for (const v of twenty.slice(1, 21)) await type(v);
+  await typeAt(twenty[21] + ' \rnn\r7\rnn', 'Enter Number of No-Pause Iterations (0 to 500) [100] :');
+  await typeAt('100\r', 'Show all Graphics Screens ? (Yes=1;No=0) [1] :');
+  await type('1');
+  check(await page.waitForFunction(() => document.getElementById('screen-text').dataset.mode === 'graphics').then(() => true, () => false),
+        'the stretch shows its plots');
+  const framesBefore = await page.evaluate(() => window.tambrixFigures.frames);
+  await page.waitForTimeout(1500);
+  const framesDuring = (await page.evaluate(() => window.tambrixFigures.frames)) - framesBefore;
+  check(framesDuring >= 20, 'the canvas is drawn during the stretch (' + framesDuring + ' frames in 1.5 s)');
+  await page.keyboard.press('Escape');
+  check(await waitText('View Revised Lack-of-Fit vs. Weight Plot ? [Y|n] :', 20000), 'Esc brings back pause mode');
+  const reached = Number(/Random Data Permutation Number = (\d+)\.\.\./.exec(await screen())?.[1]);
+  check(reached > 2 && reached < 101, 'Esc ended the stretch at permutation ' + reached + ', before its end (101)');
+  await typeAt('nn0\r', 'Stop Simulating Permutations ? [Y|n] :');
+  await typeAt('\r', 'Simulation Results...');
+  await type(' ');
+  await page.waitForFunction(() => document.getElementById('screen-text').dataset.mode === 'graphics');
+  await type('\r');
+  check(await waitStatus('exit code 0'), 'the run with plots ends with "exit code 0"');
+  await waitSaved();
+
   // 500 permutations of 500 values without pausing, against the native build's time; the
   // results are the native build's.
   await page.click('#run-again');
@@ -253,6 +282,12 @@ try {
   check(sav !== null && Buffer.compare(sav, big.read('tambrix.sav')) === 0, 'the 500 x 500 results file is the native build\'s, byte for byte');
   const kept2 = await fileNames();
   check(kept2.includes('tambrix.sav~'), 'the results file the run replaced is kept as tambrix.sav~');
+
+  // An upload over a file of the folder keeps that file, as the program does.
+  await page.setInputFiles('#upload', { name: 'tambrix.hst', mimeType: 'text/plain', buffer: Buffer.from('1\n2\n3\n') });
+  await page.waitForFunction(() => document.getElementById('notice').textContent.includes('tambrix.hst~'));
+  const replaced = await download('tambrix.hst~');
+  check(replaced !== null && Buffer.compare(replaced, big.read('tambrix.hst')) === 0, 'an upload of tambrix.hst keeps the one there as tambrix.hst~');
 } finally {
   if (failures === 0) console.log('browser test: all checks passed');
   await browser.close();

@@ -177,7 +177,16 @@
         said.push('"' + file.name + '" has no DOS name (8 characters, a dot, 3): it is here as ' + name + ', the name to type in TAMBRIX.');
       }
       try {
-        FS.writeFile(folder + '/' + name, data);
+        // A file of that name is kept as the program keeps a file it replaces: with '~' added.
+        const target = folder + '/' + name;
+        let exists = false;
+        try { FS.stat(target); exists = true; } catch (e) { /* a new name */ }
+        if (exists) {
+          try { FS.unlink(target + '~'); } catch (e) { /* none kept yet */ }
+          FS.rename(target, target + '~');
+          said.push('The earlier ' + name + ' is kept as ' + name + '~.');
+        }
+        FS.writeFile(target, data);
       } catch (e) {
         said.push('"' + file.name + '" could not be added (' + e + ').');
       }
@@ -241,6 +250,9 @@
   const isExit = function (what) { return what && what.name === 'ExitStatus'; };
   window.addEventListener('error', function (event) { if (isExit(event.error)) event.preventDefault(); });
   window.addEventListener('unhandledrejection', function (event) { if (isExit(event.reason)) event.preventDefault(); });
+
+  // A new size is drawn at once, even while the program waits for a key.
+  window.addEventListener('resize', function () { if (page.wake) page.wake(); });
 
   runAgain.addEventListener('click', function () { log.textContent = ''; start(); });
   start();
