@@ -51,6 +51,9 @@
       const styleW = cssW / dpr + 'px', styleH = cssH / dpr + 'px';
       if (canvas.style.width !== styleW) canvas.style.width = styleW;
       if (canvas.style.height !== styleH) canvas.style.height = styleH;
+      // A whole multiple is copied dot for dot; a frame shrunk to a small view is smoothed.
+      const rendering = cssW < w ? 'auto' : 'pixelated';
+      if (canvas.style.imageRendering !== rendering) canvas.style.imageRendering = rendering;
       const rows = last - first + 1;
       const pixels = new Uint8ClampedArray(heap.buffer, rgba + first * w * 4, rows * w * 4);
       context.putImageData(new ImageData(pixels, w, rows), 0, first);
