@@ -72,8 +72,8 @@ public:
     void read_keys(int wait_ms) override {
         if (wait_ms == 0) {
             drain();
+            // The poll has just presented when a frame was due: the turn is the page's only.
             if (now_ms() - last_yield_ms_ >= yield_every_ms) {
-                draw(pc);
                 js_yield();
                 last_yield_ms_ = now_ms();
                 drain();
@@ -123,12 +123,33 @@ private:
         }
     }
 
+    // What a frame shows, to skip one that would show the same.
+    struct Shown {
+        std::array<uint8_t, text_rows * text_cols * 2> page{};
+        std::array<uint8_t, 6> video{};  // mode, cursor place and shape, palette register 0
+        uint32_t raster_version = 0;
+        BlinkPhase blink{};
+        FrameLayout layout{};
+        bool operator==(const Shown&) const = default;
+    };
+
     void draw(const PcState& state) {
         const bool text = state.video.mode != video_mode_vga;
         const int view = js_view_size();
         const int view_w = std::max(view >> 16, 1), view_h = std::max(view & 0xFFFF, 1);
         const FrameLayout layout = text ? fit_frame(view_w, view_h, text_shown_w, text_shown_h)
                                         : fit_frame(view_w, view_h, raster_width, raster_height);
+        Shown now_shown;
+        std::copy_n(state.text_memory.begin(), now_shown.page.size(), now_shown.page.begin());
+        const VideoState& v = state.video;
+        now_shown.video = {v.mode,         v.cursor_row[0], v.cursor_col[0],
+                           v.cursor_start, v.cursor_end,    v.palette0};
+        now_shown.raster_version = text ? 0 : state.raster_version;
+        now_shown.blink = text ? vga_blink_phase(now_ms()) : BlinkPhase{};
+        now_shown.layout = layout;
+        if (!whole_ && have_shown_ && now_shown == shown_) return;
+        shown_ = now_shown;
+        have_shown_ = true;
         const int source_w = text ? text_frame_width : raster_width;
         const int source_h = text ? text_frame_height : raster_height;
         bool whole = whole_;
@@ -147,7 +168,7 @@ private:
             text_image_.width = text_frame_width;
             text_image_.height = text_frame_height;
             text_image_.pixels.resize(static_cast<size_t>(text_frame_width) * text_frame_height);
-            compose_text_frame(state, {false, vga_blink_phase(now_ms())}, text_image_);
+            compose_text_frame(state, {false, now_shown.blink}, text_image_);
             band = scaler_.update(text_image_, palette);
             had_raster_ = false;
         } else {
@@ -185,6 +206,8 @@ private:
         js_frame_done();
     }
 
+    Shown shown_{};
+    bool have_shown_ = false;
     FrameScaler scaler_;
     FrameLayout layout_{};
     int source_w_ = 0, source_h_ = 0;

@@ -167,9 +167,11 @@ try {
     const got = await download(name);
     check(got !== null && Buffer.compare(got, native.read(name)) === 0, name + ' downloads as the native build wrote it');
   }
-  const echoes = await page.evaluate(() => window.tambrixFigures.echoMs);
-  const sorted = echoes.slice(echoesBefore).sort((a, b) => a - b);
-  figure('key to its echo drawn, median / max (ms)', sorted[Math.floor(sorted.length / 2)].toFixed(1) + ' / ' + sorted[sorted.length - 1].toFixed(1));
+  for (const [name, what] of [['echoMs', 'key to its echo drawn'], ['echoFrameMs', 'key to the frame showing its echo']]) {
+    const all = await page.evaluate((n) => window.tambrixFigures[n], name);
+    const sorted = all.slice(echoesBefore).sort((a, b) => a - b);
+    figure(what + ', median / 95th / max of ' + sorted.length + ' (ms)', [0.5, 0.95, 1].map((q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))].toFixed(1)).join(' / '));
+  }
 
   // A reload keeps the folder; an upload with a long name gets a DOS name.
   await page.reload();
@@ -251,10 +253,15 @@ try {
   await type('1');
   check(await page.waitForFunction(() => document.getElementById('screen-text').dataset.mode === 'graphics').then(() => true, () => false),
         'the stretch shows its plots');
-  const framesBefore = await page.evaluate(() => window.tambrixFigures.frames);
-  await page.waitForTimeout(1500);
-  const framesDuring = (await page.evaluate(() => window.tambrixFigures.frames)) - framesBefore;
-  check(framesDuring >= 20, 'the canvas is drawn during the stretch (' + framesDuring + ' frames in 1.5 s)');
+  // The browser's frames in 1.5 s: at 60 a second, 90 if the page never waits for the program.
+  const turns = await page.evaluate(() => new Promise((resolve) => {
+    let n = 0;
+    const end = performance.now() + 1500;
+    const tick = () => { n++; if (performance.now() < end) requestAnimationFrame(tick); else resolve(n); };
+    requestAnimationFrame(tick);
+  }));
+  const drawn = await page.evaluate(() => window.tambrixFigures.frames);
+  check(turns >= 45, 'the page paints during the stretch (' + turns + ' of its frames in 1.5 s, ' + drawn + ' drawn by the program so far)');
   await page.keyboard.press('Escape');
   check(await waitText('View Revised Lack-of-Fit vs. Weight Plot ? [Y|n] :', 20000), 'Esc brings back pause mode');
   const reached = Number(/Random Data Permutation Number = (\d+)\.\.\./.exec(await screen())?.[1]);
@@ -273,8 +280,12 @@ try {
   check(await waitText('Press the   G   or   R   key now -->'), 'Run again once more');
   await page.focus('#screen');
   const webMs = await keyboardRun(500, 500);
-  const big = nativeFiles(500, 500);
-  const nativeMs = Number(/no-pause permutations: ([0-9.]+) ms/.exec(fs.readFileSync(path.join(big.dir, 'timing.txt'), 'utf8'))[1]);
+  // The native time is the best of five: the machine may be busy with other work.
+  let big = null, nativeMs = Infinity;
+  for (let i = 0; i < 5; i++) {
+    big = nativeFiles(500, 500);
+    nativeMs = Math.min(nativeMs, Number(/no-pause permutations: ([0-9.]+) ms/.exec(fs.readFileSync(path.join(big.dir, 'timing.txt'), 'utf8'))[1]));
+  }
   figure('500 x 500 without pausing, browser (ms)', webMs.toFixed(0));
   figure('500 x 500 without pausing, native (ms)', nativeMs.toFixed(1));
   figure('browser / native', (webMs / nativeMs).toFixed(2));

@@ -27,6 +27,7 @@
   const figures = window.tambrixFigures = {
     openingMs: null, // from navigation start to the first frame showing text
     echoMs: [],      // from a key press to the next frame the program drew
+    echoFrameMs: [], // and to the browser's frame that shows it
     frames: 0,
     syncs: 0,        // folder saves finished
     exitCode: null,
@@ -58,8 +59,11 @@
       const pixels = new Uint8ClampedArray(heap.buffer, rgba + first * w * 4, rows * w * 4);
       context.putImageData(new ImageData(pixels, w, rows), 0, first);
       if (keyDownAt !== null) {
-        figures.echoMs.push(performance.now() - keyDownAt);
+        const at = keyDownAt;
         keyDownAt = null;
+        figures.echoMs.push(performance.now() - at);
+        // On the screen with the frame the browser paints next.
+        requestAnimationFrame(function () { figures.echoFrameMs.push(performance.now() - at); });
       }
     },
     viewSize() {
