@@ -17,7 +17,8 @@
   // The keys the PC has, by place; the rest stay the browser's.
   const pcKeys = /^(Escape|Digit\d|Minus|Equal|Backspace|Tab|Key[A-Z]|BracketLeft|BracketRight|Enter|Semicolon|Quote|Backquote|Backslash|IntlBackslash|Comma|Period|Slash|Space|F[1-9]|F1[0-2]|Insert|Home|PageUp|Delete|End|PageDown|ArrowUp|ArrowDown|ArrowLeft|ArrowRight|Numpad(\d|Divide|Multiply|Subtract|Add|Enter|Decimal)|Pause)$/;
 
-  let module = null;   // the running instance
+  const browserKeys = /^(Equal|Minus|Digit0|NumpadAdd|NumpadSubtract|Numpad0)$/;
+
   let FS = null;
   let audio = null, oscillator = null;
   let syncing = false, syncAgain = false;
@@ -105,10 +106,12 @@
     const t = event.target;
     if (t && t !== document.body && t !== canvas && /^(INPUT|BUTTON|A|SELECT|TEXTAREA)$/.test(t.tagName)) return;
     if (event.metaKey || event.isComposing || !pcKeys.test(event.code)) return;
+    // The browser's zoom and its developer keys stay the browser's.
+    if (event.ctrlKey && (event.shiftKey || browserKeys.test(event.code))) return;
     event.preventDefault();
     if (!audio && window.AudioContext) audio = new AudioContext();  // sound may start with a key
     if (audio && audio.state === 'suspended') audio.resume();
-    if (!module) return;
+    if (figures.exitCode !== null) return;  // the run is over: nobody reads keys
     const mods = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
       (event.getModifierState('CapsLock') ? 8 : 0) | (event.getModifierState('NumLock') ? 16 : 0);
     page.inputs.push({ code: event.code, key: event.key, mods: mods });
@@ -239,14 +242,13 @@
       }],
       onExit: function (code) { finished('exit code ' + code, code); },
       onAbort: function (what) { finished('the program stopped: ' + what, -1); },
-    }).then(function (m) { module = m; canvas.focus(); },
+    }).then(function () { canvas.focus(); },
             function (err) { finished('the program could not start: ' + err, -1); });
   }
 
   function finished(text, code) {
     statusLine.textContent = text;
     figures.exitCode = code;
-    module = null;
     page.sound(0);
     runAgain.hidden = false;
     saveFolder();
