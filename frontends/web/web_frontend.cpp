@@ -35,6 +35,11 @@ EM_JS(int, js_next_input, (char* code, char* key, int size), {
     return k.mods;
 });
 EM_JS(void, js_frame_done, (), { Module.tambrixPage.frameDone(); });
+EM_JS(void, js_keys_word, (int32_t* word), {
+    Module.tambrixPage.keysWord = word;
+    Module.tambrixPage.heap = function() { return HEAP32; };
+    HEAP32[word >> 2] = Module.tambrixPage.inputs.length > 0 ? 1 : 0;
+});
 EM_ASYNC_JS(void, js_wait_input, (int timeout_ms), {
     await Module.tambrixPage.waitInput(timeout_ms);
 });
@@ -112,6 +117,8 @@ public:
 private:
     // The page's keys into the PC's queue; true when one went in.
     bool drain() {
+        if (keys_waiting_ == 0) return false;
+        keys_waiting_ = 0;  // the page sets it again with its next key
         bool pushed = false;
         std::array<char, 64> code{}, key{};
         for (;;) {
@@ -220,6 +227,10 @@ private:
     bool mirror_text_mode_ = true;
     bool interrupt_pending_ = false;
     uint64_t last_yield_ms_ = 0;
+
+public:
+    // Set by the page when it has keys for the program.
+    alignas(4) volatile int32_t keys_waiting_ = 1;
 };
 
 WebFrontend& web_frontend() {
@@ -232,6 +243,7 @@ WebFrontend& web_frontend() {
 void web_start() {
     pc_attach(web_frontend());
     pc_attach_clock(web_frontend());
+    js_keys_word(const_cast<int32_t*>(&web_frontend().keys_waiting_));
 }
 
 }  // namespace tambrix

@@ -17,6 +17,7 @@
   // The keys the PC has, by place; the rest stay the browser's.
   const pcKeys = /^(Escape|Digit\d|Minus|Equal|Backspace|Tab|Key[A-Z]|BracketLeft|BracketRight|Enter|Semicolon|Quote|Backquote|Backslash|IntlBackslash|Comma|Period|Slash|Space|F[1-9]|F1[0-2]|Insert|Home|PageUp|Delete|End|PageDown|ArrowUp|ArrowDown|ArrowLeft|ArrowRight|Numpad(\d|Divide|Multiply|Subtract|Add|Enter|Decimal)|Pause)$/;
 
+  let viewPixels = null;
   const browserKeys = /^(Equal|Minus|Digit0|NumpadAdd|NumpadSubtract|Numpad0)$/;
 
   let FS = null;
@@ -67,12 +68,18 @@
         requestAnimationFrame(function () { figures.echoFrameMs.push(performance.now() - at); });
       }
     },
+    // Measured only when the view changes: reading a size lays the page out.
     viewSize() {
-      const dpr = window.devicePixelRatio || 1;
-      const w = Math.min(Math.floor(view.clientWidth * dpr), 32767);
-      const h = Math.min(Math.floor(view.clientHeight * dpr), 65535);
-      return (w << 16) | h;
+      if (viewPixels === null) {
+        const dpr = window.devicePixelRatio || 1;
+        const w = Math.min(Math.floor(view.clientWidth * dpr), 32767);
+        const h = Math.min(Math.floor(view.clientHeight * dpr), 65535);
+        viewPixels = (w << 16) | h;
+      }
+      return viewPixels;
     },
+    // The program's word that says keys are waiting, so that its polls need not ask.
+    keysWord: 0,
     screenText(text, mode) {
       screenText.textContent = text;
       screenText.dataset.mode = mode;
@@ -115,6 +122,7 @@
     const mods = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
       (event.getModifierState('CapsLock') ? 8 : 0) | (event.getModifierState('NumLock') ? 16 : 0);
     page.inputs.push({ code: event.code, key: event.key, mods: mods });
+    if (page.keysWord && page.heap) page.heap()[page.keysWord >> 2] = 1;
     if (keyDownAt === null) keyDownAt = performance.now();
     if (page.wake) page.wake();
   });
@@ -261,7 +269,8 @@
   window.addEventListener('unhandledrejection', function (event) { if (isExit(event.reason)) event.preventDefault(); });
 
   // A new size is drawn at once, even while the program waits for a key.
-  window.addEventListener('resize', function () { if (page.wake) page.wake(); });
+  new ResizeObserver(function () { viewPixels = null; if (page.wake) page.wake(); }).observe(view);
+  window.addEventListener('resize', function () { viewPixels = null; if (page.wake) page.wake(); });
 
   runAgain.addEventListener('click', function () { log.textContent = ''; start(); });
   start();
