@@ -59,7 +59,7 @@ namespace {
 constexpr int text_shown_w = text_frame_width, text_shown_h = text_frame_width * 3 / 4;  // 4:3
 // Long stretches without a key wait give the page this often a turn to paint and take keys.
 constexpr uint64_t yield_every_ms = 16;
-// While the program waits, the page's size is looked at this often.
+// A waiting program looks at its screen this often even when the page does not wake it.
 constexpr int resize_check_ms = 200;
 
 class WebFrontend final : public Frontend, public TickClock {
@@ -94,11 +94,10 @@ public:
             const uint64_t t = now_ms();
             if (t >= deadline) return;
             uint64_t wake = std::min(deadline, t + resize_check_ms);
-            const TextBlinkUse use = text_blink_use(pc, false);
-            if (pc.video.mode != video_mode_vga && (use.cursor || use.text)) {
-                wake = std::min(wake, next_blink_change_ms(t, use.cursor && !use.text) + 1);
-                if (use.cursor && use.text)
-                    wake = std::min(wake, next_blink_change_ms(t, true) + 1);
+            if (pc.video.mode != video_mode_vga) {
+                const TextBlinkUse use = text_blink_use(pc, false);
+                if (use.cursor) wake = std::min(wake, next_blink_change_ms(t, true) + 1);
+                if (use.text) wake = std::min(wake, next_blink_change_ms(t, false) + 1);
             }
             js_wait_input(static_cast<int>(wake - t));
             last_yield_ms_ = now_ms();
