@@ -15,8 +15,12 @@ fail=0
 for run in "20 12" "150 60" "500 100"; do
   set -- $run
   mkdir -p "$work/native-$1" "$work/wasm-$1"
-  "$native" "$work/native-$1" "$1" "$2" >"$work/native-$1.out" 2>/dev/null
-  node --no-experimental-fetch "$wasm" "$work/wasm-$1" "$1" "$2" >"$work/wasm-$1.out" 2>/dev/null
+  if ! "$native" "$work/native-$1" "$1" "$2" >"$work/native-$1.out" 2>"$work/err"; then
+    cat "$work/err"; echo "FAILED: the native run of $1 values"; exit 1
+  fi
+  if ! node --no-experimental-fetch "$wasm" "$work/wasm-$1" "$1" "$2" >"$work/wasm-$1.out" 2>"$work/err"; then
+    cat "$work/err"; echo "FAILED: the wasm run of $1 values"; exit 1
+  fi
   for f in tambrix.hst tambrix.sav; do
     if [ ! -s "$work/native-$1/$f" ]; then
       echo "FAILED: the native run of $1 values wrote no $f"; fail=1
