@@ -222,6 +222,11 @@ bool HostPrinter::start_command() {
         fail("TAMBRIX_PRINTER names no command after the |");
         return false;
     }
+#ifdef __EMSCRIPTEN__
+    // A browser starts no programs: its prints go to files.
+    fail("the web edition cannot pipe prints to a command; unset TAMBRIX_PRINTER for files");
+    return false;
+#else
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) < 0) {
         fail("cannot make a pipe: " + error_text(errno));
@@ -258,6 +263,7 @@ bool HostPrinter::start_command() {
     fd_ = pipe_fds[1];
     child_ = pid;
     return true;
+#endif
 }
 
 // While the run waits on the destination: the keyboard is read (the screen kept up, Ctrl-C

@@ -33,7 +33,9 @@ void print_log_arm() {
     // Registered after the front end's own exit handler, so this runs first: the list joins
     // the run's other closing lines, which the front end writes once the terminal is back.
     std::atexit(write_closing_list);
-    std::at_quick_exit(write_closing_list);
+#ifndef __EMSCRIPTEN__
+    std::at_quick_exit(write_closing_list);  // the browser's C library has no quick exit
+#endif
 }
 
 std::size_t print_log_add(PrintRecord record) {
