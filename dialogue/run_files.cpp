@@ -73,8 +73,10 @@ int cookie_close(void* cookie) {
 
 std::FILE* checked_stream(std::FILE* opened) {
     const int fd = dup(fileno(opened));
+    // Where a descriptor cannot be doubled (the browser's file system), the stream itself serves:
+    // its flushes and its close still report every failure.
+    if (fd < 0) return opened;
     std::fclose(opened);
-    if (fd < 0) return nullptr;
     cookie_io_functions_t io{};
     io.write = cookie_write;
     io.close = cookie_close;
