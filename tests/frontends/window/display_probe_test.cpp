@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -44,8 +45,13 @@ TEST(DisplayProbe, AnswersWhereAServerListensAndSaysWhyWhereNoneDoes) {
     std::string why;
     const std::string live = "127.0.0.1:" + std::to_string(listener.display) + ".0";
     EXPECT_TRUE(x_display_answers(live, 700, why)) << why;
-    EXPECT_TRUE(x_display_answers("localhost:" + std::to_string(listener.display), 700, why))
-        << why;
+    // A host name too, where the system can look one up (a bare chroot has no /etc/hosts).
+    addrinfo* found = nullptr;
+    if (getaddrinfo("localhost", nullptr, nullptr, &found) == 0) {
+        freeaddrinfo(found);
+        EXPECT_TRUE(x_display_answers("localhost:" + std::to_string(listener.display), 700, why))
+            << why;
+    }
 
     const int port = 6000 + listener.display;
     close(listener.fd);
