@@ -54,7 +54,11 @@ public:
         switch (question) {
             case Question::results_name: break;  // the name the history gave it
             case Question::startup_count: text = std::to_string(answers_.startup_count); break;
-            case Question::view_fit_lof: text = offer_plot(&run_.lof_png, "lack-of-fit"); break;
+            case Question::view_fit_lof:
+                // Asked right after the observed fit, before any plot refits.
+                run_.observed_lof = series_store.best_lof;
+                text = offer_plot(&run_.lof_png, "lack-of-fit");
+                break;
             case Question::view_fit_data: text = offer_plot(&run_.data_png, "data"); break;
             case Question::simulate: text = "y"; break;
             case Question::seed: text = std::to_string(answers_.seed); break;
@@ -175,6 +179,7 @@ void take_figures(ScriptedRun& run) {
     const int observed = weight_index(rs.observed_best);
     run.at_least = 0;
     for (int i = observed; i < static_cast<int>(rs.tally.size()); ++i) run.at_least += rs.tally[i];
+    for (std::size_t i = 0; i < rs.tally.size(); ++i) run.tally[i] = rs.tally[i];
 }
 
 // The results file the dialogue wrote; the seed word has moved on since, so the seed it started

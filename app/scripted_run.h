@@ -2,6 +2,7 @@
 // A generating run of the dialogue answered by a script instead of a person: the dialogue's own
 // phases, each question answered from the run's options by its id, on the headless screen that
 // nobody looks at. One code path thus writes every results file.
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -39,8 +40,10 @@ struct ScriptedRun {
     int startup_count = 0;
     int seed = 0;  // the equivalent (negative) seed, as the results file holds it
     double observed_best = 0.0;
-    int tallied = 0;   // series tallied: the permutations and the observed one
-    int at_least = 0;  // of them, those whose best weight is at least the observed one
+    double observed_lof = 0.0;     // the observed series' least lack-of-fit
+    int tallied = 0;               // series tallied: the permutations and the observed one
+    int at_least = 0;              // of them, those whose best weight is at least the observed one
+    std::array<int, 101> tally{};  // the series tallied at each weight index
 };
 
 // Runs the generating path in the current directory, which holds the series as its one history

@@ -243,6 +243,11 @@ void print_reminders() {
         std::printf("\n\tYou can invoke TAMBRIX and specify %s", rs.hist_name.data());
         std::printf("\n\tas Batch Input file to perform additional simulations.\n");
     }
+    if (rs.history_cut) {
+        std::printf("\nTAMBRIX read the first 500 values of... %s\n", rs.hist_name.data());
+        std::printf("\n\tThe file holds more; the run holds 500. The command");
+        std::printf("\n\ttambrix run takes every value of a history file.\n");
+    }
     if (rs.save_opened) {
         std::printf("\nTAMBRIX created a Save File named... %s\n", rs.save_name.data());
         std::printf("\n\tUse the DOS invocation... TYPE %s | MORE", rs.save_name.data());

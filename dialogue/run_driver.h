@@ -37,6 +37,7 @@ struct RunState {
     bool hist_opened = false;  // a history file was written; the closing reminder tests it
     Stream save_out;
     bool save_opened = false;  // a results file was written; the closing reminder tests it
+    bool history_cut = false;  // the history file held values beyond the 500 read
     WindowRecord* win_fit = nullptr;
     WindowRecord* win_main = nullptr;
     WindowRecord* win_choice = nullptr;

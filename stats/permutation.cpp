@@ -160,7 +160,9 @@ int16_t clock_seed_from(std::time_t seconds) {
 
 int16_t clock_seed() { return clock_seed_from(std::time(nullptr)); }
 
-void reference_sort2(int16_t n, double* ra, double* rb) {
+void reference_sort2(int16_t n, double* ra, double* rb) { heap_sort2(n, ra, rb); }
+
+void heap_sort2(int n, double* ra, double* rb) {
     if (n < 2) return;  // the heap sort below would step before the arrays
     // The heap sort counts from 1: element i lives at ra[i - 1]. Indices are int so that
     // doubling j cannot wrap for long arrays.
@@ -215,8 +217,6 @@ void reference_permute_series(int16_t* seed) {
     reference_sort2(s.count, s.fitted.data(), s.obs.data());
 }
 
-namespace {
-
 // The deviates of `count` calls of ran1 in a row. After the first call nothing can
 // initialise again, and every generator word lies in [0, modulus) (the first one starts
 // from 54773 - seed > 0), so unsigned words give the same numbers while sparing the
@@ -241,8 +241,6 @@ void ran1_fill(int16_t* seed, double* out, int count) {
     g.ix2 = static_cast<int32_t>(ix2);
     g.ix3 = static_cast<int32_t>(ix3);
 }
-
-}  // namespace
 
 void permute_series(int16_t* seed) {
     SeriesStore& s = series_store;

@@ -21,6 +21,12 @@ int16_t clock_seed_from(std::time_t seconds);
 // Equal keys come out in the heap sort's own order. Does nothing for n < 2.
 void sort2(int16_t n, double* ra, double* rb);
 
+// The heap sort of sort2 for any length: the order it leaves equal keys in is the yardstick.
+void heap_sort2(int n, double* ra, double* rb);
+
+// The deviates of `count` calls of ran1 in a row, into out[0..count-1].
+void ran1_fill(int16_t* seed, double* out, int count);
+
 // One random re-ordering of series_store.obs[0..count-1], drawing one key per observation
 // into fitted[0..count-1] (left there, sorted).
 void permute_series(int16_t* seed);

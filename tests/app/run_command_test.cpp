@@ -461,6 +461,7 @@ TEST_F(RunCommand, RefusesEveryBadArgumentInOneLineAndWritesNothing) {
     struct Case {
         std::vector<std::string> args;
         std::string err;
+        std::string skipped = "";  // the lines that name skipped lines of the history
     };
     const Case cases[] = {
         {without("--history"), "--history=SERIES.hst is missing"},
@@ -502,14 +503,17 @@ TEST_F(RunCommand, RefusesEveryBadArgumentInOneLineAndWritesNothing) {
         {with("--history=none.hst"), "cannot read 'none.hst': No such file or directory"},
         {with("--history=pictures"), "cannot read 'pictures': Is a directory"},
         {with("--history=huge.hst"),
-         "'huge.hst' is too large for a history file (more than 16 MiB)"},
+         "'huge.hst' holds too few observations: 0 read, at least 2 are needed",
+         "huge.hst:1: '" + std::string(40, '1') + "...' is beyond 1e100 in magnitude; skipped\n"},
         {with("--history="), "--history: no file given"},
         {with("--history=one.hst"),
          "'one.hst' holds too few observations: 1 read, at least 2 "
          "are needed"},
         {with("--history=words.hst"),
          "'words.hst' holds too few observations: 0 read, at "
-         "least 2 are needed"},
+         "least 2 are needed",
+         "words.hst:1: 'five' is not a value; skipped\nwords.hst:2: 'six' is not a value; "
+         "skipped\n"},
         {with("--history=flat.hst"),
          "'flat.hst': the variance of the data is too small to "
          "continue (standard deviation 0.0006)"},
@@ -517,7 +521,13 @@ TEST_F(RunCommand, RefusesEveryBadArgumentInOneLineAndWritesNothing) {
         {with("--results=pictures"), "cannot write 'pictures': Is a directory"},
         {with("--results=nowhere/new.sav"),
          "cannot write 'nowhere/new.sav': No such file or directory"},
-        {with("--pictures=none"), "--pictures: 'none' is not a directory"},
+        {with("--pictures=ten.hst/sub"), "--pictures: cannot make 'ten.hst/sub': Not a directory"},
+        // A directory made for the pictures goes again with the run that fails.
+        {{"--history=one.hst", "--startup=0", "--seed=7", "--permutations=5", "--results=new.sav",
+          "--pictures=made/twice"},
+         "'one.hst' holds too few observations: 1 read, at least 2 are needed"},
+        {with("--threads=0"), "--threads: '0' is not a number of threads from 1 to 1024"},
+        {with("--threads=1025"), "--threads: '1025' is not a number of threads from 1 to 1024"},
         {with("--pictures=ten.hst"), "--pictures: 'ten.hst' is not a directory"},
         {with("--pictures=pictures"), "'pictures/data.png' exists: give --force to replace it"},
         {{"--history=ten.hst", "--startup=0", "--seed=7", "--permutations=5",
@@ -532,7 +542,7 @@ TEST_F(RunCommand, RefusesEveryBadArgumentInOneLineAndWritesNothing) {
         FreshProgram::SetUp();
         const Outcome o = run_in_process(c.args);
         EXPECT_EQ(o.code, 1);
-        EXPECT_EQ(o.err, "tambrix run: " + c.err + "\n");
+        EXPECT_EQ(o.err, c.skipped + "tambrix run: " + c.err + "\n");
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(entries("."), before);
         EXPECT_EQ(entries("pictures"), std::set<std::string>{"data.png"});

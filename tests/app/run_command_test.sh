@@ -97,19 +97,22 @@ run run --help
     { fail "run --help: $code"; cat out err; }
 
 # A signal in the middle of a run: the process ends by it, and neither the results file nor
-# the private directory is left (named from a relative TMPDIR, while the run works inside it).
-TMPDIR=tmp "$tambrix" run --history=walk.hst --startup=0 --seed=5 --permutations=32766 \
-    --results=big.sav </dev/null >out 2>err &
+# its temporary beside it is left.
+awk 'BEGIN { x = 50; for (i = 1; i <= 200000; i++) { x = 0.8 * x + 10 + (i * 7919 % 200) / 50 - 2;
+     printf "%.3f\n", x } }' >long.hst
+TMPDIR=tmp "$tambrix" run --history=long.hst --startup=0 --seed=5 --permutations=32766 \
+    --threads=1 --results=big.sav </dev/null >out 2>err &
 pid=$!
 for _ in $(seq 1 500); do
-    [ -n "$(ls -A tmp)" ] && break
+    [ -n "$(ls -A . | grep '^big\.sav\.')" ] && break
     sleep 0.01
 done
+sleep 0.1
 kill -TERM $pid
 wait $pid
 code=$?
 if [ $code = 143 ] && [ ! -e big.sav ] && [ -z "$(ls -A tmp)" ] &&
-    [ -z "$(ls -A . | grep -v -x -e walk.hst -e one.hst -e walk.sav -e first.sav -e pictures -e tmp -e sub -e out -e err)" ]; then
+    [ -z "$(ls -A . | grep -v -x -e walk.hst -e one.hst -e long.hst -e walk.sav -e first.sav -e pictures -e tmp -e sub -e out -e err)" ]; then
     ok "SIGTERM in the middle leaves nothing"
 else
     fail "SIGTERM: exit $code"; ls -A . tmp

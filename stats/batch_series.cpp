@@ -1,0 +1,149 @@
+#include "stats/batch_series.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <thread>
+#include <utility>
+
+#include "stats/ewma_fit.h"
+#include "stats/permutation.h"
+
+namespace tambrix {
+
+void batch_add(BatchSeries& s, double value) {
+    if (s.obs.empty()) s.smallest = s.largest = value;
+    s.obs.push_back(value);
+    s.sum = s.sum + value;
+    if (value > s.largest) s.largest = value;
+    if (value < s.smallest) s.smallest = value;
+}
+
+void batch_summary(BatchSeries& s) {
+    const double n = static_cast<double>(s.obs.size());
+    s.mean = s.sum / n;
+    double squares = 0.0;
+    for (double x : s.obs) {
+        const double d = x - s.mean;
+        squares = squares + d * d;
+    }
+    s.std_dev = std::sqrt(squares / (n - 1.0));
+}
+
+namespace {
+
+// The start of the fit of a series in this order, as begin_search finds it.
+double start_of(const double* obs, const BatchSeries& s) {
+    if (s.startup_count == 0) return s.start_value;
+    double mean = 0.0;
+    for (int i = 0; i < s.startup_count; ++i) mean += obs[i];
+    mean /= s.startup_count;
+    if (mean < s.smallest) mean = s.smallest;
+    if (mean > s.largest) mean = s.largest;
+    return mean;
+}
+
+// Each thread takes every threads-th item: the items are alike in cost.
+template <class Work>
+void split(int items, int threads, const Work& work) {
+    threads = std::max(1, std::min(threads, items));
+    if (threads == 1) {
+        for (int i = 0; i < items; ++i) work(i);
+        return;
+    }
+    std::vector<std::thread> pool;
+    pool.reserve(static_cast<std::size_t>(threads - 1));
+    for (int t = 1; t < threads; ++t) {
+        pool.emplace_back([&work, items, threads, t] {
+            for (int i = t; i < items; i += threads) work(i);
+        });
+    }
+    for (int i = 0; i < items; i += threads) work(i);
+    for (std::thread& th : pool) th.join();
+}
+
+// The order the heap sort puts the keys in: order[i] is the index of the key that lands at i.
+// Distinct keys have one sorted order, which any sort finds; equal ones need the heap sort's.
+void sorted_order(const double* keys, int n, std::vector<std::pair<double, int>>& pairs,
+                  std::vector<double>& scratch, int* order) {
+    pairs.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) pairs[i] = {keys[i], i};
+    std::sort(pairs.begin(), pairs.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    bool distinct = true;
+    for (int i = 1; i < n && distinct; ++i) distinct = pairs[i - 1].first != pairs[i].first;
+    if (distinct) {
+        for (int i = 0; i < n; ++i) order[i] = pairs[i].second;
+        return;
+    }
+    scratch.assign(keys, keys + n);
+    std::vector<double> index(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) index[i] = i;
+    heap_sort2(n, scratch.data(), index.data());
+    for (int i = 0; i < n; ++i) order[i] = static_cast<int>(index[i]);
+}
+
+// What one step of permutations may hold at once, beyond the series itself.
+constexpr std::size_t step_bytes = 24u << 20;
+
+}  // namespace
+
+void batch_fit_observed(BatchSeries& s, int startup) {
+    const int n = static_cast<int>(s.obs.size());
+    s.startup_count = std::min(startup, n / 2);
+    s.start_value = s.mean;
+    if (s.startup_count > 0) s.start_value = start_of(s.obs.data(), s);
+    const GridBest best =
+        grid_best_weight(s.obs.data(), n, s.startup_count, s.start_value, s.smallest, s.largest, 1);
+    s.best_weight = best.weight;
+    s.best_lof = best.lof;
+    // The fitted values of the best weight, as lack_of_fit leaves them.
+    s.fitted.assign(static_cast<std::size_t>(n), s.start_value);
+    const double w = s.best_weight;
+    const double c = 1.0 - w;
+    for (int i = s.startup_count + 1; i < n; ++i)
+        s.fitted[i] = s.obs[i - 1] * w + s.fitted[i - 1] * c;
+}
+
+void batch_permutations(const BatchSeries& s, int16_t* seed, int count, int threads,
+                        const std::function<void(int, const PermutedFit&)>& take) {
+    const int n = static_cast<int>(s.obs.size());
+    const auto per_step = static_cast<std::size_t>(n) * (2 * sizeof(double) + sizeof(int));
+    const int step = static_cast<int>(std::clamp<std::size_t>(
+        step_bytes / std::max<std::size_t>(per_step, 1), 1, static_cast<std::size_t>(count)));
+    const auto un = static_cast<std::size_t>(n);
+    std::vector<double> keys(un * step), series(un * step);
+    std::vector<int> orders(un * step);
+    std::vector<double> current = s.obs;
+    std::vector<PermutedFit> fits(static_cast<std::size_t>(step));
+    const int lanes = std::max(1, threads);
+    std::vector<std::vector<std::pair<double, int>>> pairs(static_cast<std::size_t>(lanes));
+    std::vector<std::vector<double>> scratch(static_cast<std::size_t>(lanes));
+
+    for (int first = 0; first < count; first += step) {
+        const int m = std::min(step, count - first);
+        for (int b = 0; b < m; ++b) ran1_fill(seed, keys.data() + un * b, n);
+        split(m, threads, [&](int b) {
+            const int lane = b % lanes;
+            sorted_order(keys.data() + un * b, n, pairs[lane], scratch[lane],
+                         orders.data() + un * b);
+        });
+        // Each order re-orders the series the one before left.
+        for (int b = 0; b < m; ++b) {
+            const double* from = b == 0 ? current.data() : series.data() + un * (b - 1);
+            double* to = series.data() + un * b;
+            const int* order = orders.data() + un * b;
+            for (int i = 0; i < n; ++i) to[i] = from[order[i]];
+        }
+        std::copy_n(series.data() + un * (m - 1), n, current.data());
+        split(m, threads, [&](int b) {
+            const double* obs = series.data() + un * b;
+            const GridBest best = grid_best_weight(obs, n, s.startup_count, start_of(obs, s),
+                                                   s.smallest, s.largest, 5);
+            fits[b] = {best.weight, best.lof};
+        });
+        for (int b = 0; b < m; ++b) take(first + b + 1, fits[b]);
+    }
+}
+
+}  // namespace tambrix
