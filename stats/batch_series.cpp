@@ -88,6 +88,12 @@ constexpr std::size_t step_bytes = 24u << 20;
 
 }  // namespace
 
+void sort2_order(const double* keys, int n, int* order) {
+    std::vector<std::pair<double, int>> pairs;
+    std::vector<double> scratch;
+    sorted_order(keys, n, pairs, scratch, order);
+}
+
 void batch_fit_observed(BatchSeries& s, int startup) {
     const int n = static_cast<int>(s.obs.size());
     s.startup_count = std::min(startup, n / 2);

@@ -96,6 +96,26 @@ run run --help
 [ $code = 0 ] && head -1 out | grep -q '^Usage: tambrix run ' && ok "run --help" ||
     { fail "run --help: $code"; cat out err; }
 
+# --json is read as JSON by a JSON reader, with exactly the listed keys.
+if command -v python3 >/dev/null; then
+    run run --history=walk.hst --startup=3 --seed=7 --permutations=50 --results=j.sav --json
+    if [ $code = 0 ] && python3 -c '
+import json, sys
+o = json.load(open("out"))
+keys = ["n", "skipped_lines", "startup", "mean", "std_dev", "smallest", "largest",
+        "observed_weight", "lack_of_fit", "seed", "permutations", "table", "p_value", "files"]
+assert list(o) == keys, list(o)
+assert o["n"] == 500 and o["permutations"] == 50 and o["files"] == ["j.sav"]
+assert sum(r["frequency"] for r in o["table"]) == 51
+assert abs(o["table"][-1]["cumulative_percent"] - 100) < 1e-9
+'; then
+        ok "--json reads as JSON"
+    else
+        fail "--json: exit $code"; cat out err
+    fi
+    rm -f j.sav
+fi
+
 # A signal in the middle of a run: the process ends by it, and neither the results file nor
 # its temporary beside it is left.
 awk 'BEGIN { x = 50; for (i = 1; i <= 200000; i++) { x = 0.8 * x + 10 + (i * 7919 % 200) / 50 - 2;
