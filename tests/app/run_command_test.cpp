@@ -88,6 +88,7 @@ Picture read_png(const std::string& bytes) {
             src->at += length;
         });
         png_read_info(png, info);
+        png_set_packing(png);  // one byte a pixel
         p.width = png_get_image_width(png, info);
         p.height = png_get_image_height(png, info);
         p.pixels.resize(static_cast<std::size_t>(p.width) * p.height);
