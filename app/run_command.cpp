@@ -73,7 +73,7 @@ constexpr RunOption run_options[] = {
     {"pictures",     Field::pictures,     Takes::value,   "DIR",        false,
      "also write the plots as lof.png, data.png and\nhistogram.png into DIR"},
     {"threads",      Field::threads,      Takes::value,   "N",          false,
-     "run the permutations on N threads, 1 to 1024\n(default: the machine's cores); the results\nare the same for every N"},
+     "run the permutations on at most N threads, 1 to\n1024 (default: the machine's cores); the\nresults are the same for every N"},
     {"json",         Field::json,         Takes::nothing, nullptr,      false,
      "print the figures as one JSON object"},
     {"quiet",        Field::quiet,        Takes::nothing, nullptr,      false,

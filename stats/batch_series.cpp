@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <thread>
 #include <utility>
 
@@ -62,24 +63,54 @@ void split(int items, int threads, const Work& work) {
     for (std::thread& th : pool) th.join();
 }
 
+// Keys in [0, 1) by bucket, the buckets in key order, then an insertion pass that moves no key
+// across a bucket's border: about n steps for the generator's even keys. False, with `pairs`
+// in no particular order, when a key lies outside [0, 1).
+bool bucket_sort(const double* keys, int n, std::vector<std::pair<double, int>>& pairs,
+                 std::vector<uint32_t>& starts) {
+    uint32_t buckets = 2;
+    while (buckets < static_cast<uint32_t>(n)) buckets *= 2;
+    starts.assign(buckets + 1, 0);
+    for (int i = 0; i < n; ++i) {
+        if (!(keys[i] >= 0.0 && keys[i] < 1.0)) return false;
+        ++starts[static_cast<uint32_t>(keys[i] * buckets) + 1];
+    }
+    for (uint32_t b = 1; b <= buckets; ++b) starts[b] += starts[b - 1];
+    for (int i = 0; i < n; ++i) {
+        pairs[starts[static_cast<uint32_t>(keys[i] * buckets)]++] = {keys[i], i};
+    }
+    for (int i = 1; i < n; ++i) {
+        const std::pair<double, int> p = pairs[i];
+        int j = i;
+        while (j > 0 && pairs[j - 1].first > p.first) {
+            pairs[j] = pairs[j - 1];
+            --j;
+        }
+        pairs[j] = p;
+    }
+    return true;
+}
+
 // The order the heap sort puts the keys in: order[i] is the index of the key that lands at i.
 // Distinct keys have one sorted order, which any sort finds; equal ones need the heap sort's.
 void sorted_order(const double* keys, int n, std::vector<std::pair<double, int>>& pairs,
-                  std::vector<double>& scratch, int* order) {
+                  std::vector<uint32_t>& starts, int* order) {
     pairs.resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) pairs[i] = {keys[i], i};
-    std::sort(pairs.begin(), pairs.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (!bucket_sort(keys, n, pairs, starts)) {
+        for (int i = 0; i < n; ++i) pairs[i] = {keys[i], i};
+        std::sort(pairs.begin(), pairs.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
     bool distinct = true;
-    for (int i = 1; i < n && distinct; ++i) distinct = pairs[i - 1].first != pairs[i].first;
+    for (int i = 1; i < n && distinct; ++i) distinct = pairs[i - 1].first < pairs[i].first;
     if (distinct) {
         for (int i = 0; i < n; ++i) order[i] = pairs[i].second;
         return;
     }
-    scratch.assign(keys, keys + n);
+    std::vector<double> sorted(keys, keys + n);
     std::vector<double> index(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) index[i] = i;
-    heap_sort2(n, scratch.data(), index.data());
+    heap_sort2(n, sorted.data(), index.data());
     for (int i = 0; i < n; ++i) order[i] = static_cast<int>(index[i]);
 }
 
@@ -90,8 +121,8 @@ constexpr std::size_t step_bytes = 24u << 20;
 
 void sort2_order(const double* keys, int n, int* order) {
     std::vector<std::pair<double, int>> pairs;
-    std::vector<double> scratch;
-    sorted_order(keys, n, pairs, scratch, order);
+    std::vector<uint32_t> starts;
+    sorted_order(keys, n, pairs, starts, order);
 }
 
 void batch_fit_observed(BatchSeries& s, int startup) {
@@ -112,7 +143,8 @@ void batch_fit_observed(BatchSeries& s, int startup) {
 }
 
 void batch_permutations(const BatchSeries& s, int16_t* seed, int count, int threads,
-                        const std::function<void(int, const PermutedFit&)>& take) {
+                        const std::function<void(int, const PermutedFit&)>& take,
+                        double steps_per_thread) {
     const int n = static_cast<int>(s.obs.size());
     const auto per_step = static_cast<std::size_t>(n) * (2 * sizeof(double) + sizeof(int));
     const int step = static_cast<int>(std::clamp<std::size_t>(
@@ -122,16 +154,18 @@ void batch_permutations(const BatchSeries& s, int16_t* seed, int count, int thre
     std::vector<int> orders(un * step);
     std::vector<double> current = s.obs;
     std::vector<PermutedFit> fits(static_cast<std::size_t>(step));
-    const int lanes = std::max(1, threads);
+    const double steps = static_cast<double>(n) * count;
+    threads = std::clamp(static_cast<int>(steps / steps_per_thread), 1, std::max(1, threads));
+    const int lanes = threads;
     std::vector<std::vector<std::pair<double, int>>> pairs(static_cast<std::size_t>(lanes));
-    std::vector<std::vector<double>> scratch(static_cast<std::size_t>(lanes));
+    std::vector<std::vector<uint32_t>> starts(static_cast<std::size_t>(lanes));
 
     for (int first = 0; first < count; first += step) {
         const int m = std::min(step, count - first);
         for (int b = 0; b < m; ++b) ran1_fill(seed, keys.data() + un * b, n);
         split(m, threads, [&](int b) {
             const int lane = b % lanes;
-            sorted_order(keys.data() + un * b, n, pairs[lane], scratch[lane],
+            sorted_order(keys.data() + un * b, n, pairs[lane], starts[lane],
                          orders.data() + un * b);
         });
         // Each order re-orders the series the one before left.

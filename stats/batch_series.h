@@ -39,9 +39,13 @@ struct PermutedFit {
 
 // `count` permutations of the series, each re-ordering the one before as the dialogue does, and
 // each refitted on the 29-weight grid. The keys come from the one generator in the dialogue's
-// order (seed as the dialogue's seed word); the sorts and fits run on `threads` threads. Each
+// order (seed as the dialogue's seed word); the sorts and fits run on at most `threads` threads
+// (fewer for a short run, where starting them would cost more than they save). Each
 // permutation's fit is given to `take` in order, on the calling thread. Pre: the observed fit.
+// A thread costs about what this many steps of a fit (values times permutations) do.
+constexpr double batch_steps_per_thread = 2e6;
 void batch_permutations(const BatchSeries& series, int16_t* seed, int count, int threads,
-                        const std::function<void(int, const PermutedFit&)>& take);
+                        const std::function<void(int, const PermutedFit&)>& take,
+                        double steps_per_thread = batch_steps_per_thread);
 
 }  // namespace tambrix

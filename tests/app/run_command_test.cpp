@@ -602,13 +602,15 @@ TEST_F(RunCommand, TheResultsAreTheSameOnEveryNumberOfThreads) {
         std::string series;
         const char* startup;
         bool dialogue_too;
+        int permutations = 150;
     };
     std::string ties;
     for (int i = 0; i < 400; ++i) ties += std::to_string(i % 7) + "\n";
     const Case cases[] = {
         {drifting_series(480, 8), "0", true},
         {ties + "q\n", "5", true},
-        {drifting_series(2500, 9), "12", false},
+        // Long enough for the run to take more than one thread.
+        {drifting_series(5000, 9), "12", false, 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.startup);
@@ -618,16 +620,17 @@ TEST_F(RunCommand, TheResultsAreTheSameOnEveryNumberOfThreads) {
         for (const char* threads : {"1", "2", "3", "8", "31"}) {
             SCOPED_TRACE(threads);
             const std::string name = std::string("t") + threads + ".sav";
-            const Outcome o =
-                run_in_process({"--history=s.hst", std::string("--startup=") + c.startup,
-                                "--seed=77", "--permutations=150", "--results=" + name, "--quiet",
-                                std::string("--threads=") + threads});
+            const Outcome o = run_in_process(
+                {"--history=s.hst", std::string("--startup=") + c.startup, "--seed=77",
+                 "--permutations=" + std::to_string(c.permutations), "--results=" + name, "--quiet",
+                 std::string("--threads=") + threads});
             ASSERT_EQ(o.code, 0) << o.err;
             const std::string saved = TempDir::read(name);
             if (first.empty()) first = saved;
             EXPECT_EQ(saved, first);
         }
-        EXPECT_NE(first.find("\nIteration 150; "), std::string::npos);
+        EXPECT_NE(first.find("\nIteration " + std::to_string(c.permutations) + "; "),
+                  std::string::npos);
         if (c.dialogue_too) {
             fs::create_directory("pictures");
             const Outcome o = run_in_process(

@@ -36,10 +36,14 @@ BatchSeries batch_of(const std::vector<double>& values, int startup) {
 std::vector<PermutedFit> permuted(const BatchSeries& s, int16_t seed, int count, int threads) {
     ran1_reset();
     std::vector<PermutedFit> fits;
-    batch_permutations(s, &seed, count, threads, [&fits](int perm, const PermutedFit& f) {
-        EXPECT_EQ(perm, static_cast<int>(fits.size()) + 1);
-        fits.push_back(f);
-    });
+    // Every thread asked for takes part, however short the run.
+    batch_permutations(
+        s, &seed, count, threads,
+        [&fits](int perm, const PermutedFit& f) {
+            EXPECT_EQ(perm, static_cast<int>(fits.size()) + 1);
+            fits.push_back(f);
+        },
+        1.0);
     return fits;
 }
 
@@ -58,6 +62,8 @@ TEST_F(BatchSeriesTest, TheSortOrderIsTheHeapSortsEvenForEqualKeys) {
         {0.7, 0.2},
         {0.3, 0.3, 0.3, 0.3},
         {0.9, 0.1, 0.5, 0.1, 0.9, 0.5, 0.1},
+        {2.5, -1.0, 0.3, 1.0, 0.0},       // keys no generator draws
+        {2.5, -1.0, 0.3, 2.5, 1.0, 0.3},  // and equal ones of them
     };
     std::vector<double> ties, distinct;
     for (int i = 0; i < 5000; ++i) {
