@@ -769,9 +769,10 @@ int run_command(const std::vector<std::string>& args, std::FILE* out, std::FILE*
     }
     if (!put_in_place(outputs, request[Field::force].has_value(), why)) return refuse(err, why);
     made.keep();
+    if (request[Field::quiet]) return 0;
     if (request[Field::json]) {
         print_json(out, run, skipped, request.answers.permutations, outputs);
-    } else if (!request[Field::quiet]) {
+    } else {
         print_figures(out, run, skipped);
     }
     return 0;

@@ -146,17 +146,21 @@ void batch_permutations(const BatchSeries& s, int16_t* seed, int count, int thre
                         const std::function<void(int, const PermutedFit&)>& take,
                         double steps_per_thread) {
     const int n = static_cast<int>(s.obs.size());
+    const double steps = static_cast<double>(n) * count;
+    threads = std::clamp(static_cast<int>(steps / steps_per_thread), 1, std::max(1, threads));
+    const int lanes = threads;
+    // Enough permutations at a time to keep every thread busy, within step_bytes.
     const auto per_step = static_cast<std::size_t>(n) * (2 * sizeof(double) + sizeof(int));
-    const int step = static_cast<int>(std::clamp<std::size_t>(
-        step_bytes / std::max<std::size_t>(per_step, 1), 1, static_cast<std::size_t>(count)));
+    const std::size_t most =
+        std::max<std::size_t>(1, step_bytes / std::max<std::size_t>(per_step, 1));
+    const int step = static_cast<int>(
+        std::clamp<std::size_t>(std::min<std::size_t>(most, static_cast<std::size_t>(threads) * 16),
+                                1, static_cast<std::size_t>(count)));
     const auto un = static_cast<std::size_t>(n);
     std::vector<double> keys(un * step), series(un * step);
     std::vector<int> orders(un * step);
     std::vector<double> current = s.obs;
     std::vector<PermutedFit> fits(static_cast<std::size_t>(step));
-    const double steps = static_cast<double>(n) * count;
-    threads = std::clamp(static_cast<int>(steps / steps_per_thread), 1, std::max(1, threads));
-    const int lanes = threads;
     std::vector<std::vector<std::pair<double, int>>> pairs(static_cast<std::size_t>(lanes));
     std::vector<std::vector<uint32_t>> starts(static_cast<std::size_t>(lanes));
 
