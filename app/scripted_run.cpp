@@ -238,6 +238,7 @@ public:
         };
         run_exit = nullptr;
         set_answer_source(&source);
+        run_state.unseen = true;
     }
     ~ScriptedSetting() {
         HeadlessFrontend& fe = headless_frontend();
@@ -245,6 +246,7 @@ public:
         fe.keep_waits = keep_waits_;
         run_exit = run_exit_;
         set_answer_source(nullptr);
+        run_state.unseen = false;
     }
     ScriptedSetting(const ScriptedSetting&) = delete;
     ScriptedSetting& operator=(const ScriptedSetting&) = delete;
