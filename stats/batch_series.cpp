@@ -44,25 +44,6 @@ double start_of(const double* obs, const BatchSeries& s) {
     return mean;
 }
 
-// Each thread takes every threads-th item: the items are alike in cost.
-template <class Work>
-void split(int items, int threads, const Work& work) {
-    threads = std::max(1, std::min(threads, items));
-    if (threads == 1) {
-        for (int i = 0; i < items; ++i) work(i);
-        return;
-    }
-    std::vector<std::thread> pool;
-    pool.reserve(static_cast<std::size_t>(threads - 1));
-    for (int t = 1; t < threads; ++t) {
-        pool.emplace_back([&work, items, threads, t] {
-            for (int i = t; i < items; i += threads) work(i);
-        });
-    }
-    for (int i = 0; i < items; i += threads) work(i);
-    for (std::thread& th : pool) th.join();
-}
-
 // Keys in [0, 1) by bucket, the buckets in key order, then an insertion pass that moves no key
 // across a bucket's border: about n steps for the generator's even keys. False, with `pairs`
 // in no particular order, when a key lies outside [0, 1).
@@ -107,6 +88,7 @@ void sorted_order(const double* keys, int n, std::vector<std::pair<double, int>>
         for (int i = 0; i < n; ++i) order[i] = pairs[i].second;
         return;
     }
+    std::vector<std::pair<double, int>>().swap(pairs);  // its room for the heap sort's
     std::vector<double> sorted(keys, keys + n);
     std::vector<double> index(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) index[i] = i;
@@ -148,7 +130,6 @@ void batch_permutations(const BatchSeries& s, int16_t* seed, int count, int thre
     const int n = static_cast<int>(s.obs.size());
     const double steps = static_cast<double>(n) * count;
     threads = std::clamp(static_cast<int>(steps / steps_per_thread), 1, std::max(1, threads));
-    const int lanes = threads;
     // Enough permutations at a time to keep every thread busy, within step_bytes.
     const auto per_step = static_cast<std::size_t>(n) * (2 * sizeof(double) + sizeof(int));
     const std::size_t most =
@@ -156,37 +137,85 @@ void batch_permutations(const BatchSeries& s, int16_t* seed, int count, int thre
     const int step = static_cast<int>(
         std::clamp<std::size_t>(std::min<std::size_t>(most, static_cast<std::size_t>(threads) * 16),
                                 1, static_cast<std::size_t>(count)));
+    const int stages = (count + step - 1) / step;
     const auto un = static_cast<std::size_t>(n);
-    std::vector<double> keys(un * step), series(un * step);
-    std::vector<int> orders(un * step);
-    std::vector<double> current = s.obs;
-    std::vector<PermutedFit> fits(static_cast<std::size_t>(step));
-    std::vector<std::vector<std::pair<double, int>>> pairs(static_cast<std::size_t>(lanes));
-    std::vector<std::vector<uint32_t>> starts(static_cast<std::size_t>(lanes));
+    auto size_of = [&](int stage) { return std::min(step, count - stage * step); };
 
-    for (int first = 0; first < count; first += step) {
-        const int m = std::min(step, count - first);
-        for (int b = 0; b < m; ++b) ran1_fill(seed, keys.data() + un * b, n);
-        split(m, threads, [&](int b) {
-            const int lane = b % lanes;
-            sorted_order(keys.data() + un * b, n, pairs[lane], starts[lane],
-                         orders.data() + un * b);
-        });
-        // Each order re-orders the series the one before left.
-        for (int b = 0; b < m; ++b) {
-            const double* from = b == 0 ? current.data() : series.data() + un * (b - 1);
-            double* to = series.data() + un * b;
-            const int* order = orders.data() + un * b;
-            for (int i = 0; i < n; ++i) to[i] = from[order[i]];
+    // Two of each, for this stage and the next: while the threads sort the keys of one stage
+    // and fit the series of the one before, this thread re-orders the series of the stage
+    // between (each series is the one before it re-ordered) and draws the keys of the stage
+    // after, in the generator's order.
+    std::vector<double> keys[2], series[2];
+    std::vector<int> orders[2];
+    std::vector<PermutedFit> fits[2];
+    for (int i = 0; i < 2; ++i) {
+        keys[i].resize(un * step);
+        series[i].resize(un * step);
+        orders[i].resize(un * step);
+        fits[i].resize(static_cast<std::size_t>(step));
+    }
+    std::vector<double> current = s.obs;
+    std::vector<std::vector<std::pair<double, int>>> pairs(static_cast<std::size_t>(threads));
+    std::vector<std::vector<uint32_t>> starts(static_cast<std::size_t>(threads));
+
+    auto draw = [&](int stage) {
+        std::vector<double>& into = keys[stage & 1];
+        for (int b = 0; b < size_of(stage); ++b) ran1_fill(seed, into.data() + un * b, n);
+    };
+    auto reorder = [&](int stage) {
+        std::vector<double>& to = series[stage & 1];
+        const std::vector<int>& order = orders[stage & 1];
+        for (int b = 0; b < size_of(stage); ++b) {
+            const double* from = b == 0 ? current.data() : to.data() + un * (b - 1);
+            double* into = to.data() + un * b;
+            const int* by = order.data() + un * b;
+            for (int i = 0; i < n; ++i) into[i] = from[by[i]];
         }
-        std::copy_n(series.data() + un * (m - 1), n, current.data());
-        split(m, threads, [&](int b) {
-            const double* obs = series.data() + un * b;
+        std::copy_n(to.data() + un * (size_of(stage) - 1), n, current.data());
+    };
+    auto sort = [&](int stage, int t, int workers) {
+        for (int b = t; b < size_of(stage); b += workers) {
+            sorted_order(keys[stage & 1].data() + un * b, n, pairs[t], starts[t],
+                         orders[stage & 1].data() + un * b);
+        }
+    };
+    auto fit = [&](int stage, int t, int workers) {
+        for (int b = t; b < size_of(stage); b += workers) {
+            const double* obs = series[stage & 1].data() + un * b;
             const GridBest best = grid_best_weight(obs, n, s.startup_count, start_of(obs, s),
                                                    s.smallest, s.largest, 5);
-            fits[b] = {best.weight, best.lof};
-        });
-        for (int b = 0; b < m; ++b) take(first + b + 1, fits[b]);
+            fits[stage & 1][b] = {best.weight, best.lof};
+        }
+    };
+
+    draw(0);
+    if (stages > 1) draw(1);
+    sort(0, 0, 1);
+    for (int stage = 0; stage <= stages; ++stage) {
+        auto work = [&](int t, int workers) {
+            if (stage + 1 < stages) sort(stage + 1, t, workers);
+            if (stage > 0) fit(stage - 1, t, workers);
+        };
+        auto side = [&] {
+            if (stage < stages) reorder(stage);
+            if (stage + 2 < stages) draw(stage + 2);
+        };
+        const int workers = std::min(threads, step);
+        if (workers == 1) {
+            work(0, 1);
+            side();
+        } else {
+            std::vector<std::thread> pool;
+            pool.reserve(static_cast<std::size_t>(workers));
+            for (int t = 0; t < workers; ++t) pool.emplace_back(work, t, workers);
+            side();
+            for (std::thread& th : pool) th.join();
+        }
+        if (stage > 0) {
+            for (int b = 0; b < size_of(stage - 1); ++b) {
+                take((stage - 1) * step + b + 1, fits[(stage - 1) & 1][b]);
+            }
+        }
     }
 }
 
