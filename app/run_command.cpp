@@ -30,8 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A history file of 500 values is a few kilobytes; anything this large is not one.
-constexpr std::size_t history_most_bytes = 16u << 20;
 constexpr long max_threads = 1024;
 
 enum class Field {
@@ -227,35 +225,10 @@ private:
     struct sigaction previous_[signal_count] {};
 };
 
-// --- The private directory the dialogue runs in -----------------------------------------------
+// --- The series ------------------------------------------------------------------------------
 
-// The dialogue's closing lines on standard output (its reminders) name files of the private
-// directory: they go nowhere.
-class MutedStdout {
-public:
-    MutedStdout() {
-        std::fflush(stdout);
-        saved_ = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) dup2(null, STDOUT_FILENO);
-        if (null >= 0) close(null);
-    }
-    ~MutedStdout() {
-        std::fflush(stdout);
-        if (saved_ >= 0) {
-            dup2(saved_, STDOUT_FILENO);
-            close(saved_);
-        }
-    }
-    MutedStdout(const MutedStdout&) = delete;
-    MutedStdout& operator=(const MutedStdout&) = delete;
-
-private:
-    int saved_ = -1;
-};
-
-// The name the history file has in the private directory: its own name cut as the dialogue cuts
-// a typed one, so that a file with an 8.3 name is named exactly as a run beside it names it.
+// The name the results file gives the history: its own name cut as the dialogue cuts a typed
+// one, so that a file with an 8.3 name is named exactly as a run beside it names it.
 std::string history_stem(const std::string& path) {
     char stem[80];
     std::snprintf(stem, sizeof stem, "%s", fs::path(path).filename().c_str());
@@ -268,13 +241,6 @@ std::string history_stem(const std::string& path) {
     return stem;
 }
 
-bool read_whole_file(const std::string& path, std::string& bytes, std::string& why) {
-    if (read_file_bytes(path.c_str(), history_most_bytes, bytes)) return true;
-    why = errno == EFBIG ? in_quotes(path) + " is too large for a history file (more than 16 MiB)"
-                         : "cannot read " + in_quotes(path) + ": " + std::strerror(errno);
-    return false;
-}
-
 bool write_whole_file(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -285,78 +251,6 @@ bool write_whole_file(int fd, const std::string& bytes) {
     }
     return true;
 }
-
-// The private directory, removed with all it holds when the run is over.
-class WorkDirectory {
-public:
-    bool make(std::string& why) {
-        std::error_code ec;
-        fs::path base = fs::temp_directory_path(ec);
-        if (ec) base = "/tmp";
-        // Absolute: the run works inside it, and a signal may come while it does.
-        if (fs::path absolute = fs::absolute(base, ec); !ec) base = absolute;
-        std::string pattern = (base / "tambrix-run-XXXXXX").string();
-        // Made in its slot, so a signal finds the name as soon as the directory is there.
-        char* slot = note_leftover(pattern);
-        if (mkdtemp(slot != nullptr ? slot : pattern.data()) == nullptr) {
-            why = "cannot make a working directory in " + in_quotes(base.string()) + ": " +
-                  std::strerror(errno);
-            return false;
-        }
-        path_ = slot != nullptr ? slot : pattern;
-        return true;
-    }
-    bool put(const std::string& name, const std::string& bytes, std::string& why) {
-        const std::string path = file(name);
-        note_leftover(path);
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        const bool ok = fd >= 0 && write_whole_file(fd, bytes);
-        const int error = errno;
-        if (fd >= 0 && close(fd) != 0 && ok) {
-            why = "cannot write " + in_quotes(path) + ": " + std::strerror(errno);
-            return false;
-        }
-        if (!ok) why = "cannot write " + in_quotes(path) + ": " + std::strerror(error);
-        return ok;
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-    ~WorkDirectory() {
-        if (path_.empty()) return;
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-
-private:
-    std::string path_;
-};
-
-// In the private directory while it lives; back where the program was afterwards.
-class InDirectory {
-public:
-    bool enter(const std::string& path, std::string& why) {
-        home_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (home_ < 0) {
-            why = std::string("cannot return to the current directory: ") + std::strerror(errno);
-            return false;
-        }
-        if (chdir(path.c_str()) != 0) {
-            why = "cannot work in " + in_quotes(path) + ": " + std::strerror(errno);
-            close(home_);
-            home_ = -1;
-            return false;
-        }
-        return true;
-    }
-    ~InDirectory() {
-        if (home_ < 0) return;
-        if (fchdir(home_) != 0) std::perror("tambrix run: cannot return to the current directory");
-        close(home_);
-    }
-
-private:
-    int home_ = -1;
-};
 
 // --- Putting the files in place ---------------------------------------------------------------
 
@@ -644,28 +538,6 @@ std::string series_refusal(const std::string& history, const ScriptedRun& run) {
            ": the variance of the data is too small to continue (standard deviation " + sd + ")";
 }
 
-// The dialogue itself, run unseen in a private directory: the plots are drawn, so it takes
-// their pictures.
-bool dialogue_run(const RunRequest& request, ScriptedRun& run, std::string& why) {
-    const std::string& history = *request[Field::history];
-    std::string series;
-    if (!read_whole_file(history, series, why)) return false;
-    WorkDirectory work;
-    if (!work.make(why)) return false;
-    const std::string stem = history_stem(history);
-    // The names the dialogue may give its results file there.
-    note_leftover(work.file(stem + ".sav"));
-    note_leftover(work.file("tambrix.out"));
-    if (!work.put(stem + ".hst", series, why)) return false;
-    InDirectory in_work;
-    if (!in_work.enter(work.path(), why)) return false;
-    MutedStdout muted;
-    ScriptedAnswers answers = request.answers;
-    answers.history = stem;
-    run = run_scripted_dialogue(answers);
-    return true;
-}
-
 // The run without the screen: the results file written in its phases beside its place.
 bool batch_run(const RunRequest& request, BatchSeries& series, Output& results, ScriptedRun& run,
                std::string& why) {
@@ -747,17 +619,28 @@ int run_command(const std::vector<std::string>& args, std::FILE* out, std::FILE*
     if (!check_files(request, made, why)) return refuse(err, why);
     std::vector<Output> outputs{{*request[Field::results], nullptr, "", false}};
     ScriptedRun run;
-    if (pictures) {
-        if (!dialogue_run(request, run, why)) return refuse(err, why);
-        outputs[0].bytes = &run.results;
-    } else {
-        if (!batch_run(request, series, outputs[0], run, why)) return refuse(err, why);
-    }
+    if (!batch_run(request, series, outputs[0], run, why)) return refuse(err, why);
     switch (run.end) {
         case ScriptedRun::End::done: break;
         case ScriptedRun::End::too_few:
         case ScriptedRun::End::too_flat: return refuse(err, series_refusal(history, run));
         case ScriptedRun::End::failed: return refuse(err, "internal error: " + run.problem);
+    }
+    if (pictures) {
+        RunPlots plots;
+        plots.obs = series.obs.data();
+        plots.count = static_cast<int>(series.obs.size());
+        plots.mean = series.mean;
+        plots.std_dev = series.std_dev;
+        plots.smallest = series.smallest;
+        plots.largest = series.largest;
+        plots.startup_count = series.startup_count;
+        plots.tally = run.tally;
+        plots.observed_best = run.observed_best;
+        if (!draw_run_pictures(plots, run, why)) {
+            unlink(outputs[0].temporary.c_str());
+            return refuse(err, "internal error: " + why);
+        }
     }
 
     if (pictures) {

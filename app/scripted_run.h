@@ -52,6 +52,22 @@ struct ScriptedRun {
 // closing reminders) is the caller's to keep or drop.
 ScriptedRun run_scripted_dialogue(const ScriptedAnswers& answers);
 
+// The figures of a generating run that the plots draw from.
+struct RunPlots {
+    const double* obs = nullptr;  // the observed series, at most max_obs values
+    int count = 0;
+    double mean = 0.0, std_dev = 0.0, smallest = 0.0, largest = 0.0;
+    int startup_count = 0;
+    std::array<int, 101> tally{};  // the series tallied at each weight index
+    double observed_best = 0.0;
+};
+
+// The pictures a generating run's --pictures makes (the lack-of-fit and data plots of the
+// observed series and the histogram of the simulation), drawn by the plots' own code on the
+// headless screen, as the dialogue draws them; into run's lof_png, data_png and histogram_png.
+// False, with `why`, when a picture cannot be made. Pre: program-start state.
+bool draw_run_pictures(const RunPlots& plots, ScriptedRun& run, std::string& why);
+
 // A whole file into bytes, at most `most` of them. False on an error of opening or reading, with
 // errno saying which, and on a longer file, with errno EFBIG.
 bool read_file_bytes(const char* path, std::size_t most, std::string& bytes);

@@ -1,6 +1,7 @@
 // tambrix run in-process: the results file and the pictures against a dialogue run typed by
 // hand with the same answers, the lines on standard output, and every argument it refuses.
 #include "app/run_command.h"
+#include "app/scripted_run.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -596,7 +597,7 @@ TEST_F(RunCommand, HelpShowsTheOptions) {
 }
 
 // The results file is the same on every number of threads, and the same as the dialogue's own
-// run (the one --pictures makes) for a series the dialogue holds.
+// run for a series the dialogue holds.
 TEST_F(RunCommand, TheResultsAreTheSameOnEveryNumberOfThreads) {
     struct Case {
         std::string series;
@@ -632,12 +633,18 @@ TEST_F(RunCommand, TheResultsAreTheSameOnEveryNumberOfThreads) {
         EXPECT_NE(first.find("\nIteration " + std::to_string(c.permutations) + "; "),
                   std::string::npos);
         if (c.dialogue_too) {
-            fs::create_directory("pictures");
-            const Outcome o = run_in_process(
-                {"--history=s.hst", std::string("--startup=") + c.startup, "--seed=77",
-                 "--permutations=150", "--results=d.sav", "--quiet", "--pictures=pictures"});
-            ASSERT_EQ(o.code, 0) << o.err;
-            EXPECT_EQ(TempDir::read("d.sav"), first);
+            // The dialogue itself, answered by the script, on the series it holds.
+            FreshProgram::SetUp();
+            ScriptedAnswers answers;
+            answers.history = "s";
+            answers.startup_count = std::atoi(c.startup);
+            answers.seed = 77;
+            answers.permutations = c.permutations;
+            testing::internal::CaptureStdout();
+            const ScriptedRun dialogue = run_scripted_dialogue(answers);
+            testing::internal::GetCapturedStdout();
+            ASSERT_EQ(dialogue.end, ScriptedRun::End::done) << dialogue.problem;
+            EXPECT_EQ(dialogue.results, first);
         }
     }
 }

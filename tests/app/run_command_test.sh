@@ -10,7 +10,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 mkdir tmp pictures
-export TMPDIR="$work/tmp"  # where the run keeps its private directory
+export TMPDIR="$work/tmp"  # the run must leave nothing in the temporary directory
 unset DISPLAY WAYLAND_DISPLAY
 failed=0
 
