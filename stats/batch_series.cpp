@@ -158,9 +158,10 @@ void batch_permutations(const BatchSeries& s, int16_t* seed, int count, int thre
     std::vector<std::vector<std::pair<double, int>>> pairs(static_cast<std::size_t>(threads));
     std::vector<std::vector<uint32_t>> starts(static_cast<std::size_t>(threads));
 
+    // The keys of a stage's permutations follow each other in the generator's sequence.
     auto draw = [&](int stage) {
-        std::vector<double>& into = keys[stage & 1];
-        for (int b = 0; b < size_of(stage); ++b) ran1_fill(seed, into.data() + un * b, n);
+        ran1_fill_parallel(seed, keys[stage & 1].data(), static_cast<long>(size_of(stage)) * n,
+                           threads);
     };
     auto reorder = [&](int stage) {
         std::vector<double>& to = series[stage & 1];

@@ -179,5 +179,28 @@ TEST_F(BatchSeriesTest, TheObservedFitOfALongSeriesIsItsLeastSquaresWeight) {
     EXPECT_LT(best_weight, 1.0);
 }
 
+// The deviates drawn in parts on several threads are the one generator's, in its order, and
+// leave it where drawing them one by one does.
+TEST_F(BatchSeriesTest, DrawingOnThreadsGivesTheGeneratorsOwnSequence) {
+    const long count = 700001;
+    ran1_reset();
+    int16_t seed = -977;
+    std::vector<double> serial(count + 3);
+    ran1_fill(&seed, serial.data(), static_cast<int>(count));
+    ran1_fill(&seed, serial.data() + count, 3);  // where the generator was left
+    for (const int threads : {1, 2, 7, 16}) {
+        SCOPED_TRACE(threads);
+        ran1_reset();
+        int16_t again = -977;
+        std::vector<double> drawn(count + 3);
+        ran1_fill_parallel(&again, drawn.data(), count, threads);
+        ran1_fill(&again, drawn.data() + count, 3);
+        EXPECT_EQ(again, seed);
+        for (long i = 0; i < count + 3; ++i) {
+            ASSERT_EQ(std::bit_cast<uint64_t>(drawn[i]), std::bit_cast<uint64_t>(serial[i])) << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tambrix
