@@ -485,11 +485,10 @@ std::string json_string(const std::string& s) {
     return q + "\"";
 }
 
-void print_json(std::FILE* out, const ScriptedRun& run, int skipped, int permutations,
+void print_json(std::FILE* out, const ScriptedRun& run, int permutations,
                 const std::vector<Output>& outputs) {
     std::string j = "{";
     j += "\"n\": " + std::to_string(run.count);
-    j += ", \"skipped_lines\": " + std::to_string(skipped);
     j += ", \"startup\": " + std::to_string(run.startup_count);
     j += ", \"mean\": " + json_number(run.mean);
     j += ", \"std_dev\": " + json_number(run.std_dev);
@@ -583,7 +582,7 @@ std::string run_usage_text() {
         append_option_help(s, left, o.help, column);
     }
     s += "\n"
-         "--json prints one object with the keys n, skipped_lines, startup, mean, std_dev,\n"
+         "--json prints one object with the keys n, startup, mean, std_dev,\n"
          "smallest, largest, observed_weight, lack_of_fit, seed, permutations, table (of\n"
          "weight, frequency, cumulative_percent), p_value and files. To read it:\n"
          "  Rscript -e 'jsonlite::fromJSON(pipe(\"tambrix run ... --json\"))$p_value'\n"
@@ -654,7 +653,7 @@ int run_command(const std::vector<std::string>& args, std::FILE* out, std::FILE*
     made.keep();
     if (request[Field::quiet]) return 0;
     if (request[Field::json]) {
-        print_json(out, run, skipped, request.answers.permutations, outputs);
+        print_json(out, run, request.answers.permutations, outputs);
     } else {
         print_figures(out, run, skipped);
     }

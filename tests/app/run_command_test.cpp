@@ -730,7 +730,6 @@ TEST_F(RunCommand, JsonGivesTheFiguresAsOneObject) {
     ASSERT_FALSE(j.empty());
     EXPECT_EQ(std::count(j.begin(), j.end(), '\n'), 1);
     const char* keys[] = {"\"n\": 10,",
-                          "\"skipped_lines\": 0,",
                           "\"startup\": 2,",
                           "\"mean\": 3.9,",
                           "\"std_dev\": ",

@@ -102,7 +102,7 @@ if command -v python3 >/dev/null; then
     if [ $code = 0 ] && python3 -c '
 import json, sys
 o = json.load(open("out"))
-keys = ["n", "skipped_lines", "startup", "mean", "std_dev", "smallest", "largest",
+keys = ["n", "startup", "mean", "std_dev", "smallest", "largest",
         "observed_weight", "lack_of_fit", "seed", "permutations", "table", "p_value", "files"]
 assert list(o) == keys, list(o)
 assert o["n"] == 500 and o["permutations"] == 50 and o["files"] == ["j.sav"]
