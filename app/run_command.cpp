@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -13,7 +14,9 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
+#include "app/batch_run.h"
 #include "app/command_line.h"
 #include "app/option_parser.h"
 #include "app/scripted_run.h"
@@ -21,16 +24,28 @@
 #include "dialogue/simulation.h"
 #include "host/file_kind.h"
 #include "pc/dos_services.h"
+#include "stats/series_store.h"
 
 namespace tambrix {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A history file of 500 values is a few kilobytes; anything this large is not one.
-constexpr std::size_t history_most_bytes = 16u << 20;
+constexpr long max_threads = 1024;
 
-enum class Field { history, startup, seed, permutations, results, pictures, quiet, force, help };
+enum class Field {
+    history,
+    startup,
+    seed,
+    permutations,
+    results,
+    pictures,
+    threads,
+    json,
+    quiet,
+    force,
+    help
+};
 
 struct RunOption {
     static constexpr char letter = 0;  // long forms only
@@ -56,6 +71,10 @@ constexpr RunOption run_options[] = {
      "the results file to write"},
     {"pictures",     Field::pictures,     Takes::value,   "DIR",        false,
      "also write the plots as lof.png, data.png and\nhistogram.png into DIR"},
+    {"threads",      Field::threads,      Takes::value,   "N",          false,
+     "run the permutations on at most N threads, 1 to\n1024 (default: the machine's cores); the\nresults are the same for every N"},
+    {"json",         Field::json,         Takes::nothing, nullptr,      false,
+     "print the figures as one JSON object"},
     {"quiet",        Field::quiet,        Takes::nothing, nullptr,      false,
      "print nothing on standard output"},
     {"force",        Field::force,        Takes::nothing, nullptr,      false,
@@ -68,6 +87,7 @@ constexpr RunOption run_options[] = {
 struct RunRequest {
     std::optional<std::string> values[static_cast<int>(Field::help) + 1];
     ScriptedAnswers answers;
+    int threads = 1;
     bool help = false;
     const std::optional<std::string>& operator[](Field f) const {
         return values[static_cast<int>(f)];
@@ -133,6 +153,16 @@ bool parse_run_arguments(const std::vector<std::string>& args, RunRequest& reque
     }
     a.permutations = static_cast<int>(n);
     a.pictures = request[Field::pictures].has_value();
+    request.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (request[Field::threads]) {
+        const std::string& threads = *request[Field::threads];
+        if (!digits(threads, 4, n) || n < 1 || n > max_threads) {
+            why = "--threads: " + in_quotes(threads) + " is not a number of threads from 1 to " +
+                  std::to_string(max_threads);
+            return false;
+        }
+        request.threads = static_cast<int>(n);
+    }
     for (Field f : {Field::history, Field::results, Field::pictures}) {
         if (request[f] && request[f]->empty()) {
             why = std::string("--") + run_options[static_cast<int>(f)].name + ": no file given";
@@ -196,35 +226,10 @@ private:
     struct sigaction previous_[signal_count] {};
 };
 
-// --- The private directory the dialogue runs in -----------------------------------------------
+// --- The series ------------------------------------------------------------------------------
 
-// The dialogue's closing lines on standard output (its reminders) name files of the private
-// directory: they go nowhere.
-class MutedStdout {
-public:
-    MutedStdout() {
-        std::fflush(stdout);
-        saved_ = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) dup2(null, STDOUT_FILENO);
-        if (null >= 0) close(null);
-    }
-    ~MutedStdout() {
-        std::fflush(stdout);
-        if (saved_ >= 0) {
-            dup2(saved_, STDOUT_FILENO);
-            close(saved_);
-        }
-    }
-    MutedStdout(const MutedStdout&) = delete;
-    MutedStdout& operator=(const MutedStdout&) = delete;
-
-private:
-    int saved_ = -1;
-};
-
-// The name the history file has in the private directory: its own name cut as the dialogue cuts
-// a typed one, so that a file with an 8.3 name is named exactly as a run beside it names it.
+// The name the results file gives the history: its own name cut as the dialogue cuts a typed
+// one, so that a file with an 8.3 name is named exactly as a run beside it names it.
 std::string history_stem(const std::string& path) {
     char stem[80];
     std::snprintf(stem, sizeof stem, "%s", fs::path(path).filename().c_str());
@@ -241,18 +246,6 @@ std::string not_regular_message(const std::string& path, const std::string& kind
     return in_quotes(path) + " is " + kind + ", not a regular file";
 }
 
-bool read_whole_file(const std::string& path, std::string& bytes, std::string& why) {
-    std::string kind;
-    if (read_regular_file(path.c_str(), history_most_bytes, bytes, kind)) return true;
-    if (!kind.empty()) {
-        why = not_regular_message(path, kind);
-        return false;
-    }
-    why = errno == EFBIG ? in_quotes(path) + " is too large for a history file (more than 16 MiB)"
-                         : "cannot read " + in_quotes(path) + ": " + std::strerror(errno);
-    return false;
-}
-
 bool write_whole_file(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -263,78 +256,6 @@ bool write_whole_file(int fd, const std::string& bytes) {
     }
     return true;
 }
-
-// The private directory, removed with all it holds when the run is over.
-class WorkDirectory {
-public:
-    bool make(std::string& why) {
-        std::error_code ec;
-        fs::path base = fs::temp_directory_path(ec);
-        if (ec) base = "/tmp";
-        // Absolute: the run works inside it, and a signal may come while it does.
-        if (fs::path absolute = fs::absolute(base, ec); !ec) base = absolute;
-        std::string pattern = (base / "tambrix-run-XXXXXX").string();
-        // Made in its slot, so a signal finds the name as soon as the directory is there.
-        char* slot = note_leftover(pattern);
-        if (mkdtemp(slot != nullptr ? slot : pattern.data()) == nullptr) {
-            why = "cannot make a working directory in " + in_quotes(base.string()) + ": " +
-                  std::strerror(errno);
-            return false;
-        }
-        path_ = slot != nullptr ? slot : pattern;
-        return true;
-    }
-    bool put(const std::string& name, const std::string& bytes, std::string& why) {
-        const std::string path = file(name);
-        note_leftover(path);
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        const bool ok = fd >= 0 && write_whole_file(fd, bytes);
-        const int error = errno;
-        if (fd >= 0 && close(fd) != 0 && ok) {
-            why = "cannot write " + in_quotes(path) + ": " + std::strerror(errno);
-            return false;
-        }
-        if (!ok) why = "cannot write " + in_quotes(path) + ": " + std::strerror(error);
-        return ok;
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-    ~WorkDirectory() {
-        if (path_.empty()) return;
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-
-private:
-    std::string path_;
-};
-
-// In the private directory while it lives; back where the program was afterwards.
-class InDirectory {
-public:
-    bool enter(const std::string& path, std::string& why) {
-        home_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (home_ < 0) {
-            why = std::string("cannot return to the current directory: ") + std::strerror(errno);
-            return false;
-        }
-        if (chdir(path.c_str()) != 0) {
-            why = "cannot work in " + in_quotes(path) + ": " + std::strerror(errno);
-            close(home_);
-            home_ = -1;
-            return false;
-        }
-        return true;
-    }
-    ~InDirectory() {
-        if (home_ < 0) return;
-        if (fchdir(home_) != 0) std::perror("tambrix run: cannot return to the current directory");
-        close(home_);
-    }
-
-private:
-    int home_ = -1;
-};
 
 // --- Putting the files in place ---------------------------------------------------------------
 
@@ -360,6 +281,30 @@ std::string exists_message(const std::string& path) {
     return in_quotes(path) + " exists: give --force to replace it";
 }
 
+// A temporary file beside `path`, with the usual mode, for writing a file in phases; null, with
+// `why`, when it cannot be made.
+std::FILE* open_beside(Output& o, std::string& why) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    std::string temporary = o.path + ".XXXXXX";
+    char* slot = note_leftover(temporary);
+    const int fd = mkstemp(slot != nullptr ? slot : temporary.data());
+    if (fd < 0) {
+        why = "cannot write " + in_quotes(o.path) + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    o.temporary = slot != nullptr ? slot : temporary;
+    fchmod(fd, 0666 & ~mask);
+    std::FILE* f = fdopen(fd, "w");
+    if (f == nullptr) {
+        why = "cannot write " + in_quotes(o.path) + ": " + std::strerror(errno);
+        close(fd);
+        unlink(o.temporary.c_str());
+        o.temporary.clear();
+    }
+    return f;
+}
+
 // Every file written beside its place first, then all renamed: a failure leaves none of them
 // (and, without --force, none of those it put in place).
 bool put_in_place(std::vector<Output>& outputs, bool replace, std::string& why) {
@@ -372,6 +317,7 @@ bool put_in_place(std::vector<Output>& outputs, bool replace, std::string& why) 
         }
     };
     for (Output& o : outputs) {
+        if (o.bytes == nullptr) continue;  // written already, under its temporary name
         std::string temporary = o.path + ".XXXXXX";
         // Made in its slot, so a signal finds the name as soon as the file is there.
         char* slot = note_leftover(temporary);
@@ -439,12 +385,45 @@ bool same_file(const std::string& a, const std::string& b) {
 
 constexpr const char* picture_names[] = {"lof.png", "data.png", "histogram.png"};
 
-bool check_files(const RunRequest& request, std::string& why) {
+// The directories of --pictures this run made, removed again when it fails.
+class MadeDirectories {
+public:
+    // Makes the missing directories of the path; false, with `why`, when one cannot be made.
+    bool make(const std::string& dir, std::string& why) {
+        std::vector<fs::path> missing;
+        std::error_code ec;
+        for (fs::path p = fs::path(dir).lexically_normal(); !p.empty() && !fs::exists(p, ec);
+             p = p.parent_path()) {
+            missing.push_back(p);
+            if (p == p.parent_path()) break;
+        }
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+            if (mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) {
+                why = "--pictures: cannot make " + in_quotes(it->string()) + ": " +
+                      std::strerror(errno);
+                return false;
+            }
+            made_.push_back(it->string());
+            note_leftover(it->string());
+        }
+        return true;
+    }
+    void keep() { made_.clear(); }
+    ~MadeDirectories() {
+        for (auto it = made_.rbegin(); it != made_.rend(); ++it) rmdir(it->c_str());
+    }
+
+private:
+    std::vector<std::string> made_;
+};
+
+bool check_files(const RunRequest& request, MadeDirectories& made, std::string& why) {
     const bool replace = request[Field::force].has_value();
     const std::string& results = *request[Field::results];
     if (!may_write(results, replace, why)) return false;
     if (request[Field::pictures]) {
         const std::string& dir = *request[Field::pictures];
+        if (!made.make(dir, why)) return false;
         struct stat st {};
         if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
             why = "--pictures: " + in_quotes(dir) + " is not a directory";
@@ -467,15 +446,119 @@ int refuse(std::FILE* err, const std::string& why) {
     return 1;
 }
 
-void print_figures(std::FILE* out, const ScriptedRun& run) {
+void print_figures(std::FILE* out, const ScriptedRun& run, int skipped) {
+    char lines[40] = "";
+    if (skipped > 0) {
+        std::snprintf(lines, sizeof lines, " (%d line%s skipped)", skipped,
+                      skipped == 1 ? "" : "s");
+    }
     std::fprintf(out,
-                 "summary: %d observations, smallest %lf, largest %lf, mean %.2lf, standard "
+                 "summary: %d observations%s, smallest %lf, largest %lf, mean %.2lf, standard "
                  "deviation %.2lf, %d start-up observation%s\n",
-                 run.count, run.smallest, run.largest, run.mean, run.std_dev, run.startup_count,
-                 run.startup_count == 1 ? "" : "s");
+                 run.count, lines, run.smallest, run.largest, run.mean, run.std_dev,
+                 run.startup_count, run.startup_count == 1 ? "" : "s");
     std::fprintf(out, "observed weight: %4.2lf\n", run.observed_best);
     std::fputs(p_value_line({run.at_least, run.tallied}, run.observed_best, run.seed).c_str(), out);
     std::fflush(out);
+}
+
+// The shortest text that reads back as the same double.
+std::string json_number(double x) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, x);
+    return std::string(text, end.ptr);
+}
+
+std::string json_string(const std::string& s) {
+    std::string q = "\"";
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            q += '\\';
+            q += ch;
+        } else if (c < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            q += esc;
+        } else {
+            q += ch;
+        }
+    }
+    return q + "\"";
+}
+
+void print_json(std::FILE* out, const ScriptedRun& run, int permutations,
+                const std::vector<Output>& outputs) {
+    std::string j = "{";
+    j += "\"n\": " + std::to_string(run.count);
+    j += ", \"startup\": " + std::to_string(run.startup_count);
+    j += ", \"mean\": " + json_number(run.mean);
+    j += ", \"std_dev\": " + json_number(run.std_dev);
+    j += ", \"smallest\": " + json_number(run.smallest);
+    j += ", \"largest\": " + json_number(run.largest);
+    char weight[16];
+    std::snprintf(weight, sizeof weight, "%.2f", run.observed_best);
+    j += std::string(", \"observed_weight\": ") + weight;
+    j += ", \"lack_of_fit\": " + json_number(run.observed_lof);
+    j += ", \"seed\": " + std::to_string(run.seed);
+    j += ", \"permutations\": " + std::to_string(permutations);
+    j += ", \"table\": [";
+    double cumulative = 0.0;
+    const double total = run.tallied;
+    bool first = true;
+    for (int i = 0; i < static_cast<int>(run.tally.size()); ++i) {
+        const int c = run.tally[i];
+        if (c == 0 && i != 0) continue;
+        cumulative = cumulative + c / total * 100.0;
+        std::snprintf(weight, sizeof weight, "%.2f", i * 0.01);
+        j += first ? "" : ", ";
+        first = false;
+        j += std::string("{\"weight\": ") + weight + ", \"frequency\": " + std::to_string(c) +
+             ", \"cumulative_percent\": " + json_number(cumulative) + "}";
+    }
+    j += "]";
+    j += ", \"p_value\": " + json_number(static_cast<double>(run.at_least) / run.tallied);
+    j += ", \"files\": [";
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        j += (i == 0 ? "" : ", ") + json_string(outputs[i].path);
+    }
+    j += "]}\n";
+    std::fputs(j.c_str(), out);
+    std::fflush(out);
+}
+
+// A refusal of the series itself, in the words of the dialogue's own refusal.
+std::string series_refusal(const std::string& history, const ScriptedRun& run) {
+    if (run.end == ScriptedRun::End::too_few) {
+        return in_quotes(history) + " holds too few observations: " + std::to_string(run.count) +
+               " read, at least 2 are needed";
+    }
+    char sd[32];
+    std::snprintf(sd, sizeof sd, "%.4lf", run.std_dev);
+    return in_quotes(history) +
+           ": the variance of the data is too small to continue (standard deviation " + sd + ")";
+}
+
+// The run without the screen: the results file written in its phases beside its place.
+bool batch_run(const RunRequest& request, BatchSeries& series, Output& results, ScriptedRun& run,
+               std::string& why) {
+    std::FILE* file = open_beside(results, why);
+    if (file == nullptr) return false;
+    static char buffer[1 << 16];
+    setvbuf(file, buffer, _IOFBF, sizeof buffer);
+    const std::string name = history_stem(*request[Field::history]) + ".hst";
+    bool ok = batch_generating_run(series, name, request.answers, request.threads, file, run);
+    int error = errno;
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) why = "cannot write " + in_quotes(results.path) + ": " + std::strerror(error);
+    if (!ok || run.end != ScriptedRun::End::done) {
+        unlink(results.temporary.c_str());
+        results.temporary.clear();
+    }
+    return ok;
 }
 
 }  // namespace
@@ -483,11 +566,15 @@ void print_figures(std::FILE* out, const ScriptedRun& run) {
 std::string run_usage_text() {
     std::string s =
         "Usage: tambrix run --history=SERIES.hst --startup=K --seed=S --permutations=N\n"
-        "                   --results=OUT.sav [--pictures=DIR] [--quiet] [--force]\n"
+        "                   --results=OUT.sav [--pictures=DIR] [--threads=N] [--json]\n"
+        "                   [--quiet] [--force]\n"
         "A generating run without the screen: the series of the history file, K start-up\n"
         "observations, seed S and N permutations, taken as the dialogue takes those\n"
         "answers. Writes the results file the dialogue writes for them, and prints the\n"
         "summary, the observed weight and its permutation p-value.\n"
+        "Every value of the history file is taken (the dialogue holds 500, and cannot\n"
+        "replay the results of a longer series); --pictures takes at most 500. Lines\n"
+        "that are not values are named on standard error and skipped.\n"
         "\n"
         "Options:\n";
     constexpr std::size_t column = 28;
@@ -497,6 +584,13 @@ std::string run_usage_text() {
         append_option_help(s, left, o.help, column);
     }
     s += "\n"
+         "--json prints one object with the keys n, startup, mean, std_dev,\n"
+         "smallest, largest, observed_weight, lack_of_fit, seed, permutations, table (of\n"
+         "weight, frequency, cumulative_percent), p_value and files. To read it:\n"
+         "  Rscript -e 'jsonlite::fromJSON(pipe(\"tambrix run ... --json\"))$p_value'\n"
+         "  tambrix run ... --json |\n"
+         "    python3 -c 'import json,sys; print(json.load(sys.stdin)[\"p_value\"])'\n"
+         "\n"
          "Nothing is written when the run fails: the reason is one line on standard error,\n"
          "and the exit code is 1. See tambrix(1).\n";
     return s;
@@ -511,46 +605,46 @@ int run_command(const std::vector<std::string>& args, std::FILE* out, std::FILE*
         return 0;
     }
     const std::string& history = *request[Field::history];
-    std::string series;
-    if (!read_whole_file(history, series, why)) return refuse(err, why);
-    if (!check_files(request, why)) return refuse(err, why);
+    BatchSeries series;
+    int skipped = 0;
+    if (!read_batch_history(history, series, skipped, err, why)) return refuse(err, why);
+    const bool pictures = request[Field::pictures].has_value();
+    if (pictures && series.obs.size() > static_cast<std::size_t>(max_obs)) {
+        return refuse(err, "--pictures: the plots show at most " + std::to_string(max_obs) +
+                               " values, and " + in_quotes(history) + " holds " +
+                               std::to_string(series.obs.size()));
+    }
 
     LeftoverGuard guard;
-    WorkDirectory work;
-    if (!work.make(why)) return refuse(err, why);
-    const std::string stem = history_stem(history);
-    // The names the dialogue may give its results file there.
-    note_leftover(work.file(stem + ".sav"));
-    note_leftover(work.file("tambrix.out"));
-    if (!work.put(stem + ".hst", series, why)) return refuse(err, why);
-
+    MadeDirectories made;
+    if (!check_files(request, made, why)) return refuse(err, why);
+    std::vector<Output> outputs{{*request[Field::results], nullptr, "", false}};
     ScriptedRun run;
-    {
-        InDirectory in_work;
-        if (!in_work.enter(work.path(), why)) return refuse(err, why);
-        MutedStdout muted;
-        ScriptedAnswers answers = request.answers;
-        answers.history = stem;
-        run = run_scripted_dialogue(answers);
-    }
+    if (!batch_run(request, series, outputs[0], run, why)) return refuse(err, why);
     switch (run.end) {
         case ScriptedRun::End::done: break;
         case ScriptedRun::End::too_few:
-            return refuse(err, in_quotes(history) + " holds too few observations: " +
-                                   std::to_string(run.count) + " read, at least 2 are needed");
-        case ScriptedRun::End::too_flat: {
-            char sd[32];
-            std::snprintf(sd, sizeof sd, "%.4lf", run.std_dev);
-            return refuse(err, in_quotes(history) +
-                                   ": the variance of the data is too small to continue "
-                                   "(standard deviation " +
-                                   sd + ")");
-        }
+        case ScriptedRun::End::too_flat: return refuse(err, series_refusal(history, run));
         case ScriptedRun::End::failed: return refuse(err, "internal error: " + run.problem);
     }
+    if (pictures) {
+        RunPlots plots;
+        plots.obs = series.obs.data();
+        plots.count = static_cast<int>(series.obs.size());
+        plots.mean = series.mean;
+        plots.std_dev = series.std_dev;
+        plots.smallest = series.smallest;
+        plots.largest = series.largest;
+        plots.startup_count = series.startup_count;
+        plots.tally = run.tally;
+        plots.observed_best = run.observed_best;
+        if (!draw_run_pictures(plots, run, why)) {
+            unlink(outputs[0].temporary.c_str());
+            return refuse(err, "internal error: " + why);
+        }
+    }
 
-    std::vector<Output> outputs{{*request[Field::results], &run.results, "", false}};
-    if (request[Field::pictures]) {
+    if (pictures) {
         const fs::path dir = *request[Field::pictures];
         const std::string* pngs[] = {&run.lof_png, &run.data_png, &run.histogram_png};
         for (int i = 0; i < 3; ++i) {
@@ -558,7 +652,13 @@ int run_command(const std::vector<std::string>& args, std::FILE* out, std::FILE*
         }
     }
     if (!put_in_place(outputs, request[Field::force].has_value(), why)) return refuse(err, why);
-    if (!request[Field::quiet]) print_figures(out, run);
+    made.keep();
+    if (request[Field::quiet]) return 0;
+    if (request[Field::json]) {
+        print_json(out, run, request.answers.permutations, outputs);
+    } else {
+        print_figures(out, run, skipped);
+    }
     return 0;
 }
 

@@ -2,11 +2,12 @@
 // tambrix run: a whole generating run from the command line, without the screen.
 //
 //   tambrix run --history=SERIES.hst --startup=K --seed=S --permutations=N --results=OUT.sav
-//               [--pictures=DIR] [--quiet] [--force]
+//               [--pictures=DIR] [--threads=N] [--json] [--quiet] [--force]
 //
-// The dialogue itself runs, on the headless screen in a private directory, answered as a person
-// would answer it; the results file it writes is put in place whole at the end, with the
-// pictures of its plots when asked for. Nothing is written when anything fails.
+// The dialogue's generating run without the screen: the same results file, line for line, for
+// a series of any length, the permutations on several threads; the pictures of its plots drawn
+// by the plots' own code. The files are put in place whole at the end; nothing is written when
+// anything fails.
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -13,9 +13,15 @@
 #include "dialogue/run_driver.h"
 #include "dialogue/simulation.h"
 #include "frontends/headless/headless.h"
+#include "graphics/graphics_screen.h"
 #include "hardcopy/screen_picture.h"
 #include "pc/frontend.h"
 #include "pc/pc.h"
+#include "plots/data_plot.h"
+#include "plots/histogram_plot.h"
+#include "plots/lof_plot.h"
+#include "plots/plot_pause.h"
+#include "stats/ewma_fit.h"
 #include "stats/series_store.h"
 #include "textwin/window.h"
 
@@ -54,7 +60,11 @@ public:
         switch (question) {
             case Question::results_name: break;  // the name the history gave it
             case Question::startup_count: text = std::to_string(answers_.startup_count); break;
-            case Question::view_fit_lof: text = offer_plot(&run_.lof_png, "lack-of-fit"); break;
+            case Question::view_fit_lof:
+                // Asked right after the observed fit, before any plot refits.
+                run_.observed_lof = series_store.best_lof;
+                text = offer_plot(&run_.lof_png, "lack-of-fit");
+                break;
             case Question::view_fit_data: text = offer_plot(&run_.data_png, "data"); break;
             case Question::simulate: text = "y"; break;
             case Question::seed: text = std::to_string(answers_.seed); break;
@@ -175,6 +185,7 @@ void take_figures(ScriptedRun& run) {
     const int observed = weight_index(rs.observed_best);
     run.at_least = 0;
     for (int i = observed; i < static_cast<int>(rs.tally.size()); ++i) run.at_least += rs.tally[i];
+    for (std::size_t i = 0; i < rs.tally.size(); ++i) run.tally[i] = rs.tally[i];
 }
 
 // The results file the dialogue wrote; the seed word has moved on since, so the seed it started
@@ -233,6 +244,7 @@ public:
         };
         run_exit = nullptr;
         set_answer_source(&source);
+        run_state.unseen = true;
     }
     ~ScriptedSetting() {
         HeadlessFrontend& fe = headless_frontend();
@@ -240,6 +252,7 @@ public:
         fe.keep_waits = keep_waits_;
         run_exit = run_exit_;
         set_answer_source(nullptr);
+        run_state.unseen = false;
     }
     ScriptedSetting(const ScriptedSetting&) = delete;
     ScriptedSetting& operator=(const ScriptedSetting&) = delete;
@@ -266,6 +279,86 @@ bool read_file_bytes(const char* path, std::size_t most, std::string& bytes) {
     std::fclose(in);
     errno = error;
     return error == 0;
+}
+
+namespace {
+
+// The picture the plot pause in hand takes, and what went wrong.
+std::string* pause_picture = nullptr;
+std::string picture_problem;
+
+uint16_t take_pause_picture() {
+    if (pause_picture != nullptr && picture_problem.empty()) {
+        char* bytes = nullptr;
+        std::size_t size = 0;
+        std::FILE* out = open_memstream(&bytes, &size);
+        if (out == nullptr) {
+            picture_problem = "no memory for the pictures";
+        } else {
+            std::string why;
+            const int16_t status = write_screen_picture(out, &why);
+            std::fclose(out);
+            pause_picture->assign(bytes, size);
+            std::free(bytes);
+            if (status != 0) picture_problem = "cannot make a picture of a plot: " + why;
+        }
+    }
+    pause_picture = nullptr;
+    return key_enter;
+}
+
+}  // namespace
+
+bool draw_run_pictures(const RunPlots& plots, ScriptedRun& run, std::string& why) {
+    if (plots.count > max_obs || plots.count < 2) {
+        why = "the plots show 2 to " + std::to_string(max_obs) + " values";
+        return false;
+    }
+    HeadlessFrontend& fe = headless_frontend();
+    const bool keep_waits = fe.keep_waits;
+    uint16_t (*pause_key)() = plot_pause_key;
+    pc_attach(fe);
+    pc_attach_clock(fake_clock());
+    fe.keep_waits = false;
+    plot_pause_key = take_pause_picture;
+    picture_problem.clear();
+
+    // The store as the observed fit leaves it when the dialogue offers its plots.
+    SeriesStore& st = series_store;
+    st.count = static_cast<int16_t>(plots.count);
+    std::copy_n(plots.obs, plots.count, st.obs.begin());
+    st.mean = plots.mean;
+    st.std_dev = plots.std_dev;
+    st.smallest = plots.smallest;
+    st.largest = plots.largest;
+    st.n_real = plots.count;
+    st.max_lof = 0.0;
+    st.startup_count = static_cast<int16_t>(plots.startup_count);
+    st.start_value = plots.mean;
+    st.interactive = 1;
+    last_scan = scan_enter;
+    search_best_weight(nullptr, 1);
+    gr_init_driver();
+    pause_picture = &run.lof_png;
+    plot_lack_of_fit(1, 0);
+    pause_picture = &run.data_png;
+    plot_data_and_ewma();
+
+    RunState& rs = run_state;
+    rs.max_count = 0.0;
+    for (int i = 0; i < weight_count; ++i) {
+        rs.tally[i] = static_cast<int16_t>(plots.tally[i]);
+        if (rs.tally[i] > rs.max_count) rs.max_count = rs.tally[i];
+    }
+    rs.observed_best = plots.observed_best;
+    pause_picture = &run.histogram_png;
+    plot_weight_histogram(rs.tally, rs.max_count, rs.observed_best, rs.line_buf);
+    gr_set_mode(3, 0, 0);
+
+    plot_pause_key = pause_key;
+    fe.keep_waits = keep_waits;
+    why = picture_problem;
+    return why.empty();
 }
 
 ScriptedRun run_scripted_dialogue(const ScriptedAnswers& answers) {

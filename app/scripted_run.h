@@ -2,6 +2,7 @@
 // A generating run of the dialogue answered by a script instead of a person: the dialogue's own
 // phases, each question answered from the run's options by its id, on the headless screen that
 // nobody looks at. One code path thus writes every results file.
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -39,8 +40,10 @@ struct ScriptedRun {
     int startup_count = 0;
     int seed = 0;  // the equivalent (negative) seed, as the results file holds it
     double observed_best = 0.0;
-    int tallied = 0;   // series tallied: the permutations and the observed one
-    int at_least = 0;  // of them, those whose best weight is at least the observed one
+    double observed_lof = 0.0;     // the observed series' least lack-of-fit
+    int tallied = 0;               // series tallied: the permutations and the observed one
+    int at_least = 0;              // of them, those whose best weight is at least the observed one
+    std::array<int, 101> tally{};  // the series tallied at each weight index
 };
 
 // Runs the generating path in the current directory, which holds the series as its one history
@@ -48,6 +51,22 @@ struct ScriptedRun {
 // process, or the tests' fresh-program fixture). What the dialogue writes on standard output (its
 // closing reminders) is the caller's to keep or drop.
 ScriptedRun run_scripted_dialogue(const ScriptedAnswers& answers);
+
+// The figures of a generating run that the plots draw from.
+struct RunPlots {
+    const double* obs = nullptr;  // the observed series, at most max_obs values
+    int count = 0;
+    double mean = 0.0, std_dev = 0.0, smallest = 0.0, largest = 0.0;
+    int startup_count = 0;
+    std::array<int, 101> tally{};  // the series tallied at each weight index
+    double observed_best = 0.0;
+};
+
+// The pictures a generating run's --pictures makes (the lack-of-fit and data plots of the
+// observed series and the histogram of the simulation), drawn by the plots' own code on the
+// headless screen, as the dialogue draws them; into run's lof_png, data_png and histogram_png.
+// False, with `why`, when a picture cannot be made. Pre: program-start state.
+bool draw_run_pictures(const RunPlots& plots, ScriptedRun& run, std::string& why);
 
 // A whole file into bytes, at most `most` of them. False on an error of opening or reading, with
 // errno saying which, and on a longer file, with errno EFBIG.

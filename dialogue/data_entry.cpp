@@ -42,6 +42,19 @@ void append_extension(std::array<char, 80>& name, const char* extension) {
     std::snprintf(name.data() + length, name.size() - length, "%s", extension);
 }
 
+// Whether the rest of a history file, up to its "q" line, holds a value.
+bool more_values(std::FILE* in) {
+    char line[line_buf_size];
+    while (std::fgets(line, sizeof line, in) != nullptr) {
+        double value = 0.0;
+        if (empty_answer(line)) return true;  // a default value
+        if (scan_number(line, &value) != nullptr && std::fabs(value) <= largest_magnitude)
+            return true;
+        if (line[0] == 'q' || line[0] == 'Q') return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 void choose_history_file() {
@@ -154,6 +167,7 @@ void read_observations() {
     // A pasted column longer than the store: what the entry did not take is not read either,
     // rather than answering the questions that come next.
     if (keyboard && st.count == max_obs) pc_forget_typed_keys();
+    if (!keyboard && st.count == max_obs) rs.history_cut = more_values(in);
     if (!keyboard) rs.in_stream.reset(stdin);
     if (rs.hist_out) run_file_written(rs.hist_out.get());
     rs.hist_out.reset();

@@ -249,7 +249,11 @@ bool replay_results() {
         if (line == nullptr) return false;
     } while (!first_word_is(line, "Observed"));
     if (st.count <= 1) return replay_fails("\n\n\tNO observations !");
-    if (st.count > max_obs) return replay_fails("\n\n\tMore than 500 observations !");
+    if (st.count > max_obs) {
+        return replay_fails(
+            "\n\n\tMore than 500 observations !"
+            "\n\tA replay holds at most 500; this file is of a longer series.");
+    }
     win_printf(w, "\n\n\tObserved and Least-Squared-Residual EWMA values...\n");
     st.fit_row = w->cursor_row;
     for (int i = 0; i < st.count; ++i) {

@@ -260,6 +260,11 @@ void print_reminders() {
         text.append("\n\tYou can invoke TAMBRIX and specify ").append(hist);
         text.append("\n\tas Batch Input file to perform additional simulations.\n");
     }
+    if (rs.history_cut) {
+        text.append("\nTAMBRIX read the first 500 values of... ").append(hist).append("\n");
+        text.append("\n\tThe file holds more; the run holds 500. The command");
+        text.append("\n\ttambrix run takes every value of a history file.\n");
+    }
     if (rs.save_opened && !run_file_failed(RunFile::results)) {
         text.append("\nTAMBRIX created a Save File named... ").append(save).append("\n");
         text.append("\n\tUse the DOS invocation... TYPE ").append(save).append(" | MORE");

@@ -59,7 +59,7 @@ void permute_and_fit() {
     }
     save_printf("\nIteration %3d; Best EWMA Weight = %4.2lf, Lack-of-Fit = %9.4lf.", rs.perm_no,
                 st.best_weight, st.best_lof);
-    save_flush();
+    if (!rs.unseen) save_flush();
 }
 
 void view_lof_plot() { plot_lack_of_fit(5, 0); }
@@ -158,7 +158,7 @@ void run_simulation() {
     rs.perm_no = 0;
     for (;;) {
         ++rs.perm_no;
-        if (st.interactive == 1 || rs.show_all_plots == 0) {
+        if ((st.interactive == 1 || rs.show_all_plots == 0) && !rs.unseen) {
             win_printf(rs.win_main, "\n\n\tRandom Data Permutation Number = %d...", rs.perm_no);
         }
         permute_and_fit();

@@ -21,6 +21,9 @@ namespace tambrix {
 namespace {
 
 constexpr std::size_t message_bytes = 200;
+// Level 1 already finds the screen's runs; higher levels cost far more time than they save
+// bytes.
+constexpr int picture_compression_level = 1;
 constexpr const char* not_graphics = "the screen is not showing graphics";
 
 [[noreturn]] void on_png_error(png_structp png, png_const_charp message) {
@@ -50,16 +53,23 @@ bool encode_png(std::FILE* out, const uint8_t* pixels, const png_color* palette,
         return false;
     }
     png_init_io(png, out);
-    png_set_IHDR(png, info, raster_width, raster_height, 8, PNG_COLOR_TYPE_PALETTE,
+    // 16 colours: two pixels to a byte, half the bytes for zlib to look at.
+    png_set_IHDR(png, info, raster_width, raster_height, 4, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette, 16);
     // Palette images compress best unfiltered; the screen's long runs of one colour compress
-    // well at a modest level, quickly.
+    // well at a low level, quickly.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_compression_level(png, 6);
+    png_set_compression_level(png, picture_compression_level);
     png_write_info(png, info);
+    static_assert(raster_width % 2 == 0);
+    static uint8_t row[raster_width / 2];
     for (int y = 0; y < raster_height; ++y) {
-        png_write_row(png, pixels + static_cast<std::size_t>(y) * raster_width);
+        const uint8_t* p = pixels + static_cast<std::size_t>(y) * raster_width;
+        for (int x = 0; x < raster_width / 2; ++x) {
+            row[x] = static_cast<uint8_t>((p[2 * x] & 0x0F) << 4 | (p[2 * x + 1] & 0x0F));
+        }
+        png_write_row(png, row);
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);

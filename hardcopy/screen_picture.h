@@ -1,5 +1,5 @@
 #pragma once
-// A picture of the graphics screen: the 640 x 480 raster as an 8-bit palette PNG whose 16
+// A picture of the graphics screen: the 640 x 480 raster as a 4-bit palette PNG whose 16
 // colours are those the screen shows (colour 0 as palette register 0 sets it).
 #include <cstdint>
 #include <cstdio>

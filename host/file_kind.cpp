@@ -27,7 +27,7 @@ std::string irregular_kind(const char* path) {
     return kind_of(st.st_mode);
 }
 
-bool read_regular_file(const char* path, std::size_t most, std::string& bytes, std::string& kind) {
+int open_regular_file(const char* path, std::string& kind) {
     kind.clear();
     // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer, and is refused below.
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -35,21 +35,27 @@ bool read_regular_file(const char* path, std::size_t most, std::string& bytes, s
         const int error = errno;
         kind = irregular_kind(path);  // a socket cannot even be opened
         errno = error;
-        return false;
+        return -1;
     }
     struct stat st {};
     if (fstat(fd, &st) != 0) {
         const int error = errno;
         close(fd);
         errno = error;
-        return false;
+        return -1;
     }
     kind = kind_of(st.st_mode);
     if (!kind.empty()) {
         close(fd);
-        return false;
+        return -1;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool read_regular_file(const char* path, std::size_t most, std::string& bytes, std::string& kind) {
+    const int fd = open_regular_file(path, kind);
+    if (fd < 0) return false;
     char buffer[1 << 16];
     int error = 0;
     for (;;) {

@@ -12,6 +12,10 @@ namespace tambrix {
 // name stands for (links followed); "" for a regular file or when nothing is there.
 std::string irregular_kind(const char* path);
 
+// Opens a regular file for reading (blocking as usual once open): its descriptor, or -1 with
+// errno set when it cannot be opened, or with `kind` set when the name is no regular file.
+int open_regular_file(const char* path, std::string& kind);
+
 // Reads a whole regular file of at most `most` bytes. False with errno set when it cannot be
 // read (EFBIG when larger); false with `kind` set when the name is no regular file.
 bool read_regular_file(const char* path, std::size_t most, std::string& bytes, std::string& kind);

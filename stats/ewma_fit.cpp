@@ -157,8 +157,11 @@ constinit LanesFn active_lanes = nullptr;
 
 // Lack-of-fit of the weights j * 0.01 for the given indices, as lack_of_fit would give them,
 // without writing fitted.
-void lanes_lack_of_fit(const int16_t* js, int lanes, double start, double* out) {
-    const SeriesStore& s = series_store;
+void lanes_lack_of_fit(const double* obs, int k, int n, double smallest, double largest,
+                       const int16_t* js, int lanes, double start, double* out) {
+    auto valid = [smallest, largest](double weight, double from) {
+        return !(weight < 0.0 || weight > 1.0 || from < smallest || from > largest);
+    };
     double w[max_lanes];
     double c[max_lanes];
     double sums[max_lanes];
@@ -166,13 +169,23 @@ void lanes_lack_of_fit(const int16_t* js, int lanes, double start, double* out) 
     for (int l = 0; l < max_lanes; ++l) {
         w[l] = l < lanes ? js[l] * weight_step : 0.0;
         c[l] = 1.0 - w[l];
-        if (l < lanes && fit_args_valid(w[l], start)) any_valid = true;
+        if (l < lanes && valid(w[l], start)) any_valid = true;
     }
     if (any_valid) {
-        if (active_lanes == nullptr) fit_kernel_reset();
-        active_lanes(s.obs.data(), s.startup_count, s.count, start, w, c, lanes, sums);
+        LanesFn kernel = active_lanes;
+        if (kernel == nullptr) {
+            fit_kernel_reset();
+            kernel = active_lanes;
+        }
+        kernel(obs, k, n, start, w, c, lanes, sums);
     }
-    for (int l = 0; l < lanes; ++l) out[l] = fit_args_valid(w[l], start) ? sums[l] : invalid_fit;
+    for (int l = 0; l < lanes; ++l) out[l] = valid(w[l], start) ? sums[l] : invalid_fit;
+}
+
+void lanes_lack_of_fit(const int16_t* js, int lanes, double start, double* out) {
+    const SeriesStore& s = series_store;
+    lanes_lack_of_fit(s.obs.data(), s.startup_count, s.count, s.smallest, s.largest, js, lanes,
+                      start, out);
 }
 
 }  // namespace
@@ -286,6 +299,27 @@ double search_best_weight(WindowRecord* window, int16_t grid) {
     // one-weight-at-a-time search leaves from its last fit. An invalid start writes nothing.
     lack_of_fit(s.best_weight, s.start_value);
     return s.best_weight;
+}
+
+GridBest grid_best_weight(const double* obs, int count, int startup_count, double start,
+                          double smallest, double largest, int16_t grid) {
+    GridBest best;
+    if (grid != 1 && grid != 5) {
+        best.weight = invalid_grid;
+        return best;
+    }
+    int16_t js[weight_count];
+    double lofs[weight_count];
+    const int lanes = grid_indices(grid, js);
+    lanes_lack_of_fit(obs, startup_count, count, smallest, largest, js, lanes, start, lofs);
+    best.lof = lofs[0];
+    for (int l = 1; l < lanes; ++l) {
+        if (lofs[l] <= best.lof) {
+            best.lof = lofs[l];
+            best.weight = js[l] * weight_step;
+        }
+    }
+    return best;
 }
 
 bool fit_kernel_available(FitKernel kernel) {

@@ -45,6 +45,19 @@ double search_best_weight(WindowRecord* window, int16_t grid);
 // fast path, which must leave the store bit for bit as this does.
 double reference_search_best_weight(WindowRecord* window, int16_t grid);
 
+// The best weight of a grid and its lack-of-fit.
+struct GridBest {
+    double weight = 0.0;
+    double lof = 0.0;
+};
+
+// The search of search_best_weight on a series held outside the store: obs[0..count-1] fitted
+// over startup_count..count-1 from `start`, which must lie within [smallest, largest]. The
+// same sums bit for bit; writes nothing and may run on several threads at once once the store's
+// search has run (it picks the kernel). weight is invalid_grid for a grid other than 1 or 5.
+GridBest grid_best_weight(const double* obs, int count, int startup_count, double start,
+                          double smallest, double largest, int16_t grid);
+
 // The lane kernels the fast search can run on. The best one the processor offers is chosen
 // at start; tests pin each in turn.
 enum class FitKernel { Portable, Avx2 };

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "stats/series_store.h"
 
@@ -160,7 +162,9 @@ int16_t clock_seed_from(std::time_t seconds) {
 
 int16_t clock_seed() { return clock_seed_from(std::time(nullptr)); }
 
-void reference_sort2(int16_t n, double* ra, double* rb) {
+void reference_sort2(int16_t n, double* ra, double* rb) { heap_sort2(n, ra, rb); }
+
+void heap_sort2(int n, double* ra, double* rb) {
     if (n < 2) return;  // the heap sort below would step before the arrays
     // The heap sort counts from 1: element i lives at ra[i - 1]. Indices are int so that
     // doubling j cannot wrap for long arrays.
@@ -215,8 +219,6 @@ void reference_permute_series(int16_t* seed) {
     reference_sort2(s.count, s.fitted.data(), s.obs.data());
 }
 
-namespace {
-
 // The deviates of `count` calls of ran1 in a row. After the first call nothing can
 // initialise again, and every generator word lies in [0, modulus) (the first one starts
 // from 54773 - seed > 0), so unsigned words give the same numbers while sparing the
@@ -242,7 +244,108 @@ void ran1_fill(int16_t* seed, double* out, int count) {
     g.ix3 = static_cast<int32_t>(ix3);
 }
 
+namespace {
+
+// One word of a generator moved on `steps` steps at once: x -> a x + c (mod m) composed with
+// itself by squaring.
+uint32_t jump(uint32_t x, uint64_t a, uint64_t c, uint64_t m, uint64_t steps) {
+    uint64_t mul = 1, add = 0;  // the map so far: x -> mul x + add
+    while (steps > 0) {
+        if (steps & 1) {
+            mul = mul * a % m;
+            add = (add * a + c) % m;
+        }
+        c = (c * a + c) % m;  // the map applied twice
+        a = a * a % m;
+        steps >>= 1;
+    }
+    // The maps commute, so the order in which the bits were taken does not matter.
+    return static_cast<uint32_t>((mul * x + add) % m);
+}
+
 }  // namespace
+
+void ran1_fill_parallel(int16_t* seed, double* out, long count, int threads) {
+    constexpr long chunk_least = 1 << 16;
+    if (count <= 0) return;
+    if (threads <= 1 || count < 2 * chunk_least) {
+        for (long done = 0; done < count;) {
+            const long part = std::min<long>(count - done, 1 << 30);
+            ran1_fill(seed, out + done, static_cast<int>(part));
+            done += part;
+        }
+        return;
+    }
+    ran1_fill(seed, out, 1);  // initialises the generator when it must
+    Ran1State& g = ran1_state;
+    const long rest = count - 1;
+    const int chunks = static_cast<int>(std::min<long>(threads, rest / chunk_least));
+    struct Chunk {
+        long first = 0, end = 0;
+        uint32_t ix1 = 0, ix2 = 0, ix3 = 0;
+        std::array<double, table_size + 1> last{};  // what it writes last into each entry
+        std::array<bool, table_size + 1> written{};
+        std::array<double, table_size + 1> table{};  // the table as it begins
+    };
+    std::vector<Chunk> parts(static_cast<std::size_t>(chunks));
+    for (int c = 0; c < chunks; ++c) {
+        Chunk& p = parts[c];
+        p.first = rest * c / chunks;
+        p.end = rest * (c + 1) / chunks;
+        const auto steps = static_cast<uint64_t>(p.first);
+        p.ix1 = jump(static_cast<uint32_t>(g.ix1), ia1, ic1, m1, steps);
+        p.ix2 = jump(static_cast<uint32_t>(g.ix2), ia2, ic2, m2, steps);
+        p.ix3 = jump(static_cast<uint32_t>(g.ix3), ia3, ic3, m3, steps);
+    }
+    // The same steps as ran1_fill; with keys == nullptr only what each entry is left holding.
+    auto run = [](const Chunk& p, double* table, double* keys) {
+        uint32_t ix1 = p.ix1, ix2 = p.ix2, ix3 = p.ix3;
+        for (long i = p.first; i < p.end; ++i) {
+            ix1 = (uint32_t{ia1} * ix1 + uint32_t{ic1}) % uint32_t{m1};
+            ix2 = (uint32_t{ia2} * ix2 + uint32_t{ic2}) % uint32_t{m2};
+            ix3 = (uint32_t{ia3} * ix3 + uint32_t{ic3}) % uint32_t{m3};
+            const uint32_t j = 1 + (uint32_t{table_size} * ix3) / uint32_t{m3};
+            guard_table_index(j);
+            if (keys != nullptr) keys[i] = table[j];
+            table[j] = (ix1 + ix2 * rm2) * rm1;
+        }
+    };
+    auto in_threads = [&](auto&& work) {
+        std::vector<std::thread> pool;
+        for (int c = 1; c < chunks; ++c) pool.emplace_back(work, c);
+        work(0);
+        for (std::thread& t : pool) t.join();
+    };
+    // Pass 1: what each chunk writes into each entry, from a table marked unwritten.
+    in_threads([&](int c) {
+        Chunk& p = parts[c];
+        std::array<double, table_size + 1> table;
+        table.fill(-1.0);  // deviates lie in [0, 1): -1 marks an entry the chunk leaves alone
+        run(p, table.data(), nullptr);
+        for (int j = 1; j <= table_size; ++j) {
+            p.written[j] = table[j] != -1.0;
+            p.last[j] = table[j];
+        }
+    });
+    // The table each chunk begins with, from the one before.
+    std::array<double, table_size + 1> table = g.table;
+    for (Chunk& p : parts) {
+        p.table = table;
+        for (int j = 1; j <= table_size; ++j) {
+            if (p.written[j]) table[j] = p.last[j];
+        }
+    }
+    // Pass 2: the keys, each chunk from its own table.
+    in_threads([&](int c) {
+        Chunk& p = parts[c];
+        std::array<double, table_size + 1> own = p.table;
+        run(p, own.data(), out + 1);
+    });
+    g.table = table;
+    g.ix1 = static_cast<int32_t>(jump(static_cast<uint32_t>(g.ix1), ia1, ic1, m1, rest));
+    g.ix2 = static_cast<int32_t>(jump(static_cast<uint32_t>(g.ix2), ia2, ic2, m2, rest));
+    g.ix3 = static_cast<int32_t>(jump(static_cast<uint32_t>(g.ix3), ia3, ic3, m3, rest));
+}
 
 void permute_series(int16_t* seed) {
     SeriesStore& s = series_store;

@@ -21,6 +21,17 @@ int16_t clock_seed_from(std::time_t seconds);
 // Equal keys come out in the heap sort's own order. Does nothing for n < 2.
 void sort2(int16_t n, double* ra, double* rb);
 
+// The heap sort of sort2 for any length: the order it leaves equal keys in is the yardstick.
+void heap_sort2(int n, double* ra, double* rb);
+
+// The deviates of `count` calls of ran1 in a row, into out[0..count-1].
+void ran1_fill(int16_t* seed, double* out, int count);
+
+// The same deviates as ran1_fill of `count`, drawn on up to `threads` threads: each part of the
+// run of draws starts from the generator's words moved on by jumps and from the table the parts
+// before it leave.
+void ran1_fill_parallel(int16_t* seed, double* out, long count, int threads);
+
 // One random re-ordering of series_store.obs[0..count-1], drawing one key per observation
 // into fitted[0..count-1] (left there, sorted).
 void permute_series(int16_t* seed);

@@ -1,6 +1,7 @@
 // tambrix run in-process: the results file and the pictures against a dialogue run typed by
 // hand with the same answers, the lines on standard output, and every argument it refuses.
 #include "app/run_command.h"
+#include "app/scripted_run.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -93,6 +94,7 @@ Picture read_png(const std::string& bytes) {
             src->at += length;
         });
         png_read_info(png, info);
+        png_set_packing(png);  // one byte a pixel
         p.width = png_get_image_width(png, info);
         p.height = png_get_image_height(png, info);
         p.pixels.resize(static_cast<std::size_t>(p.width) * p.height);
@@ -466,6 +468,7 @@ TEST_F(RunCommand, RefusesEveryBadArgumentInOneLineAndWritesNothing) {
     struct Case {
         std::vector<std::string> args;
         std::string err;
+        std::string skipped = "";  // the lines that name skipped lines of the history
     };
     const Case cases[] = {
         {without("--history"), "--history=SERIES.hst is missing"},
@@ -507,14 +510,17 @@ TEST_F(RunCommand, RefusesEveryBadArgumentInOneLineAndWritesNothing) {
         {with("--history=none.hst"), "cannot read 'none.hst': No such file or directory"},
         {with("--history=pictures"), "'pictures' is a directory, not a regular file"},
         {with("--history=huge.hst"),
-         "'huge.hst' is too large for a history file (more than 16 MiB)"},
+         "'huge.hst' holds too few observations: 0 read, at least 2 are needed",
+         "huge.hst:1: '" + std::string(40, '1') + "...' is beyond 1e100 in magnitude; skipped\n"},
         {with("--history="), "--history: no file given"},
         {with("--history=one.hst"),
          "'one.hst' holds too few observations: 1 read, at least 2 "
          "are needed"},
         {with("--history=words.hst"),
          "'words.hst' holds too few observations: 0 read, at "
-         "least 2 are needed"},
+         "least 2 are needed",
+         "words.hst:1: 'five' is not a value; skipped\nwords.hst:2: 'six' is not a value; "
+         "skipped\n"},
         {with("--history=flat.hst"),
          "'flat.hst': the variance of the data is too small to "
          "continue (standard deviation 0.0006)"},
@@ -522,7 +528,13 @@ TEST_F(RunCommand, RefusesEveryBadArgumentInOneLineAndWritesNothing) {
         {with("--results=pictures"), "'pictures' is a directory, not a regular file"},
         {with("--results=nowhere/new.sav"),
          "cannot write 'nowhere/new.sav': No such file or directory"},
-        {with("--pictures=none"), "--pictures: 'none' is not a directory"},
+        {with("--pictures=ten.hst/sub"), "--pictures: cannot make 'ten.hst/sub': Not a directory"},
+        // A directory made for the pictures goes again with the run that fails.
+        {{"--history=one.hst", "--startup=0", "--seed=7", "--permutations=5", "--results=new.sav",
+          "--pictures=made/twice"},
+         "'one.hst' holds too few observations: 1 read, at least 2 are needed"},
+        {with("--threads=0"), "--threads: '0' is not a number of threads from 1 to 1024"},
+        {with("--threads=1025"), "--threads: '1025' is not a number of threads from 1 to 1024"},
         {with("--pictures=ten.hst"), "--pictures: 'ten.hst' is not a directory"},
         {with("--pictures=pictures"), "'pictures/data.png' exists: give --force to replace it"},
         {{"--history=ten.hst", "--startup=0", "--seed=7", "--permutations=5",
@@ -537,7 +549,7 @@ TEST_F(RunCommand, RefusesEveryBadArgumentInOneLineAndWritesNothing) {
         FreshProgram::SetUp();
         const Outcome o = run_in_process(c.args);
         EXPECT_EQ(o.code, 1);
-        EXPECT_EQ(o.err, "tambrix run: " + c.err + "\n");
+        EXPECT_EQ(o.err, c.skipped + "tambrix run: " + c.err + "\n");
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(entries("."), before);
         EXPECT_EQ(entries("pictures"), std::set<std::string>{"data.png"});
@@ -644,6 +656,175 @@ TEST_F(RunCommand, HelpShowsTheOptions) {
           "--results=OUT.sav", "--pictures=DIR", "--quiet", "--force"}) {
         EXPECT_NE(o.out.find(option), std::string::npos) << option;
     }
+}
+
+// The results file is the same on every number of threads, and the same as the dialogue's own
+// run for a series the dialogue holds.
+TEST_F(RunCommand, TheResultsAreTheSameOnEveryNumberOfThreads) {
+    struct Case {
+        std::string series;
+        const char* startup;
+        bool dialogue_too;
+        int permutations = 150;
+    };
+    std::string ties;
+    for (int i = 0; i < 400; ++i) ties += std::to_string(i % 7) + "\n";
+    const Case cases[] = {
+        {drifting_series(480, 8), "0", true},
+        {ties + "q\n", "5", true},
+        // Long enough for the run to take more than one thread.
+        {drifting_series(5000, 9), "12", false, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.startup);
+        SetUp();
+        TempDir::write("s.hst", c.series);
+        std::string first;
+        for (const char* threads : {"1", "2", "3", "8", "31"}) {
+            SCOPED_TRACE(threads);
+            const std::string name = std::string("t") + threads + ".sav";
+            const Outcome o = run_in_process(
+                {"--history=s.hst", std::string("--startup=") + c.startup, "--seed=77",
+                 "--permutations=" + std::to_string(c.permutations), "--results=" + name, "--quiet",
+                 std::string("--threads=") + threads});
+            ASSERT_EQ(o.code, 0) << o.err;
+            const std::string saved = TempDir::read(name);
+            if (first.empty()) first = saved;
+            EXPECT_EQ(saved, first);
+        }
+        EXPECT_NE(first.find("\nIteration " + std::to_string(c.permutations) + "; "),
+                  std::string::npos);
+        if (c.dialogue_too) {
+            // The dialogue itself, answered by the script, on the series it holds.
+            FreshProgram::SetUp();
+            ScriptedAnswers answers;
+            answers.history = "s";
+            answers.startup_count = std::atoi(c.startup);
+            answers.seed = 77;
+            answers.permutations = c.permutations;
+            testing::internal::CaptureStdout();
+            const ScriptedRun dialogue = run_scripted_dialogue(answers);
+            testing::internal::GetCapturedStdout();
+            ASSERT_EQ(dialogue.end, ScriptedRun::End::done) << dialogue.problem;
+            EXPECT_EQ(dialogue.results, first);
+        }
+    }
+}
+
+// A series longer than the dialogue holds is taken whole: n data lines, its own fit and table;
+// the pictures, which show at most 500 values, are refused for it.
+TEST_F(RunCommand, ALongSeriesIsTakenWhole) {
+    TempDir::write("long.hst", drifting_series(1500, 4));
+    const Outcome o = run_in_process({"--history=long.hst", "--startup=0", "--seed=5",
+                                      "--permutations=40", "--results=long.sav"});
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out.rfind("summary: 1500 observations, ", 0), 0u) << o.out;
+    const std::string saved = TempDir::read("long.sav");
+    EXPECT_NE(saved.find("\nSample Size = 1500\n"), std::string::npos);
+    const std::size_t data = saved.find("EWMA values...\n");
+    const std::size_t seed = saved.find("\nStart-Up Seed = -5.");
+    ASSERT_NE(data, std::string::npos);
+    ASSERT_NE(seed, std::string::npos);
+    EXPECT_EQ(std::count(saved.begin() + data, saved.begin() + seed, '\n'), 1500);
+    EXPECT_EQ(table_of(saved).total(), 41);
+
+    fs::create_directory("pictures");
+    const Outcome p =
+        run_in_process({"--history=long.hst", "--startup=0", "--seed=5", "--permutations=40",
+                        "--results=other.sav", "--pictures=pictures"});
+    EXPECT_EQ(p.code, 1);
+    EXPECT_EQ(p.err,
+              "tambrix run: --pictures: the plots show at most 500 values, and 'long.hst' holds "
+              "1500\n");
+    EXPECT_FALSE(fs::exists("other.sav"));
+}
+
+// Lines that are not values are named with their numbers and counted in the summary; the
+// series is what is left, as the dialogue reads it.
+TEST_F(RunCommand, SkippedLinesAreNamedAndCounted) {
+    TempDir::write("odd.hst", "3\nNA\n1\nnan\n4\ninf\n1e999\n5\nabc\n9\n-1e101\n2\nq\nNA\n");
+    TempDir::write("plain.hst", "3\n1\n4\n5\n9\n2\nq\n");
+    const std::vector<std::string> rest = {"--startup=0", "--seed=9", "--permutations=10"};
+    auto args = [&rest](const std::string& history, const std::string& results) {
+        std::vector<std::string> a = {"--history=" + history, "--results=" + results};
+        a.insert(a.end(), rest.begin(), rest.end());
+        return a;
+    };
+    const Outcome odd = run_in_process(args("odd.hst", "odd.sav"));
+    ASSERT_EQ(odd.code, 0) << odd.err;
+    EXPECT_EQ(odd.err,
+              "odd.hst:2: 'NA' is not a value; skipped\n"
+              "odd.hst:4: 'nan' is not a value; skipped\n"
+              "odd.hst:6: 'inf' is not a value; skipped\n"
+              "odd.hst:7: '1e999' is not a value; skipped\n"
+              "odd.hst:9: 'abc' is not a value; skipped\n"
+              "odd.hst:11: '-1e101' is beyond 1e100 in magnitude; skipped\n");
+    EXPECT_EQ(odd.out.rfind("summary: 6 observations (6 lines skipped), smallest 1.000000, ", 0),
+              0u)
+        << odd.out;
+    const Outcome plain = run_in_process(args("plain.hst", "plain.sav"));
+    ASSERT_EQ(plain.code, 0) << plain.err;
+    EXPECT_EQ(plain.err, "");
+    EXPECT_EQ(plain.out.rfind("summary: 6 observations, smallest 1.000000, ", 0), 0u);
+    std::string odd_saved = TempDir::read("odd.sav");
+    const std::string plain_saved = TempDir::read("plain.sav");
+    // The same series, named after another file.
+    odd_saved.replace(odd_saved.find("odd.hst"), 7, "plain.hst");
+    EXPECT_EQ(odd_saved, plain_saved);
+}
+
+// --json: one object with the listed keys, its figures those of the text lines and the file.
+TEST_F(RunCommand, JsonGivesTheFiguresAsOneObject) {
+    TempDir::write("ten.hst", ten_values);
+    fs::create_directory("pictures");
+    const std::vector<std::string> args = {"--history=ten.hst", "--startup=2", "--seed=7",
+                                           "--permutations=20", "--results=ten.sav"};
+    const Outcome text = run_in_process(args);
+    ASSERT_EQ(text.code, 0) << text.err;
+    std::vector<std::string> json_args = args;
+    json_args[4] = "--results=json.sav";
+    json_args.push_back("--json");
+    json_args.push_back("--pictures=pictures");
+    const Outcome json = run_in_process(json_args);
+    ASSERT_EQ(json.code, 0) << json.err;
+    EXPECT_EQ(json.err, "");
+    const std::string& j = json.out;
+    ASSERT_FALSE(j.empty());
+    EXPECT_EQ(std::count(j.begin(), j.end(), '\n'), 1);
+    const char* keys[] = {"\"n\": 10,",
+                          "\"startup\": 2,",
+                          "\"mean\": 3.9,",
+                          "\"std_dev\": ",
+                          "\"smallest\": 1,",
+                          "\"largest\": 9,",
+                          "\"observed_weight\": ",
+                          "\"lack_of_fit\": ",
+                          "\"seed\": -7,",
+                          "\"permutations\": 20,",
+                          "\"table\": [{\"weight\": 0.00,",
+                          "\"p_value\": ",
+                          "\"files\": [\"json.sav\", \"pictures/lof.png\", \"pictures/data.png\", "
+                          "\"pictures/histogram.png\"]}"};
+    std::size_t at = 0;
+    for (const char* key : keys) {
+        SCOPED_TRACE(key);
+        const std::size_t found = j.find(key, at);
+        ASSERT_NE(found, std::string::npos) << j;
+        at = found;
+    }
+    // The figures the text lines print.
+    const Table table = table_of(TempDir::read("ten.sav"));
+    char weight[32];
+    std::snprintf(weight, sizeof weight, "\"observed_weight\": %4.2f,", table.observed);
+    EXPECT_NE(j.find(weight), std::string::npos) << j;
+    const std::size_t p = text.out.find("p-value: ");
+    const double text_p = std::strtod(text.out.c_str() + p + 9, nullptr);
+    const double json_p = std::strtod(j.c_str() + j.find("\"p_value\": ") + 11, nullptr);
+    EXPECT_NEAR(json_p, text_p, 5e-7);
+    int rows = 0;
+    for (std::size_t r = 0; (r = j.find("{\"weight\": ", r)) != std::string::npos; ++r) ++rows;
+    EXPECT_EQ(rows, static_cast<int>(table.rows.size()));
+    EXPECT_EQ(TempDir::read("json.sav"), TempDir::read("ten.sav"));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 mkdir tmp pictures
-export TMPDIR="$work/tmp"  # where the run keeps its private directory
+export TMPDIR="$work/tmp"  # the run must leave nothing in the temporary directory
 unset DISPLAY WAYLAND_DISPLAY
 failed=0
 
@@ -96,20 +96,43 @@ run run --help
 [ $code = 0 ] && head -1 out | grep -q '^Usage: tambrix run ' && ok "run --help" ||
     { fail "run --help: $code"; cat out err; }
 
+# --json is read as JSON by a JSON reader, with exactly the listed keys.
+if command -v python3 >/dev/null; then
+    run run --history=walk.hst --startup=3 --seed=7 --permutations=50 --results=j.sav --json
+    if [ $code = 0 ] && python3 -c '
+import json, sys
+o = json.load(open("out"))
+keys = ["n", "startup", "mean", "std_dev", "smallest", "largest",
+        "observed_weight", "lack_of_fit", "seed", "permutations", "table", "p_value", "files"]
+assert list(o) == keys, list(o)
+assert o["n"] == 500 and o["permutations"] == 50 and o["files"] == ["j.sav"]
+assert sum(r["frequency"] for r in o["table"]) == 51
+assert abs(o["table"][-1]["cumulative_percent"] - 100) < 1e-9
+'; then
+        ok "--json reads as JSON"
+    else
+        fail "--json: exit $code"; cat out err
+    fi
+    rm -f j.sav
+fi
+
 # A signal in the middle of a run: the process ends by it, and neither the results file nor
-# the private directory is left (named from a relative TMPDIR, while the run works inside it).
-TMPDIR=tmp "$tambrix" run --history=walk.hst --startup=0 --seed=5 --permutations=32766 \
-    --results=big.sav </dev/null >out 2>err &
+# its temporary beside it is left.
+awk 'BEGIN { x = 50; for (i = 1; i <= 200000; i++) { x = 0.8 * x + 10 + (i * 7919 % 200) / 50 - 2;
+     printf "%.3f\n", x } }' >long.hst
+TMPDIR=tmp "$tambrix" run --history=long.hst --startup=0 --seed=5 --permutations=32766 \
+    --threads=1 --results=big.sav </dev/null >out 2>err &
 pid=$!
 for _ in $(seq 1 500); do
-    [ -n "$(ls -A tmp)" ] && break
+    [ -n "$(ls -A . | grep '^big\.sav\.')" ] && break
     sleep 0.01
 done
+sleep 0.1
 kill -TERM $pid
 wait $pid
 code=$?
 if [ $code = 143 ] && [ ! -e big.sav ] && [ -z "$(ls -A tmp)" ] &&
-    [ -z "$(ls -A . | grep -v -x -e walk.hst -e one.hst -e walk.sav -e first.sav -e pictures -e tmp -e sub -e out -e err)" ]; then
+    [ -z "$(ls -A . | grep -v -x -e walk.hst -e one.hst -e long.hst -e walk.sav -e first.sav -e pictures -e tmp -e sub -e out -e err)" ]; then
     ok "SIGTERM in the middle leaves nothing"
 else
     fail "SIGTERM: exit $code"; ls -A . tmp

@@ -87,5 +87,33 @@ TEST_F(ScriptedRunTest, AHistoryTheDialogueCannotTakeIsAProblemNotAHang) {
     EXPECT_EQ(run.problem, "the dialogue did not take the history file");
 }
 
+// The dialogue holds 500 values: a longer history is read to the 500th, and its closing
+// reminders say once that the file held more. One of exactly 500 says nothing of it.
+TEST_F(ScriptedRunTest, TheRemindersSayWhenTheHistoryHeldMoreThanTheDialogueRead) {
+    for (const int n : {500, 501, 900}) {
+        SCOPED_TRACE(n);
+        SetUp();
+        TempDir dir;
+        std::string series;
+        for (int i = 0; i < n; ++i) series += std::to_string(10 + (i * 37) % 23) + "\n";
+        TempDir::write("long.hst", series + "q\n");
+        ScriptedAnswers answers;
+        answers.history = "long";
+        answers.seed = 3;
+        answers.permutations = 2;
+        testing::internal::CaptureStdout();
+        const ScriptedRun run = run_scripted_dialogue(answers);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(run.end, ScriptedRun::End::done) << run.problem;
+        EXPECT_EQ(run.count, 500);
+        const std::string note = "\nTAMBRIX read the first 500 values of... long.hst\n";
+        const std::size_t at = out.find(note);
+        EXPECT_EQ(at != std::string::npos, n > 500) << out;
+        if (at != std::string::npos) {
+            EXPECT_EQ(out.find(note, at + 1), std::string::npos);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tambrix

@@ -53,7 +53,8 @@ ReadPng read_png(const std::string& path) {
         int count = 0;
         if (png_get_PLTE(png, info, &colours, &count) != 0)
             r.palette.assign(colours, colours + count);
-        if (r.bit_depth == 8 && r.colour_type == PNG_COLOR_TYPE_PALETTE) {
+        if (r.bit_depth <= 8 && r.colour_type == PNG_COLOR_TYPE_PALETTE) {
+            png_set_packing(png);  // one byte a pixel, whatever the depth
             r.pixels.resize(static_cast<std::size_t>(r.width) * r.height);
             for (png_uint_32 y = 0; y < r.height; ++y) rows.push_back(&r.pixels[y * r.width]);
             png_read_image(png, rows.data());
@@ -78,7 +79,7 @@ TEST_F(ScreenPicture, IsThePaletteImageOfTheScreenAsShown) {
     ASSERT_EQ(png.error, "");
     EXPECT_EQ(png.width, 640u);
     EXPECT_EQ(png.height, 480u);
-    EXPECT_EQ(png.bit_depth, 8);
+    EXPECT_EQ(png.bit_depth, 4);  // 16 colours, two pixels to a byte
     EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_PALETTE);
     ASSERT_EQ(png.palette.size(), 16u);
     struct Expected {

@@ -1,0 +1,180 @@
+#include "app/batch_run.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "dialogue/line_editor.h"
+#include "dialogue/number_scan.h"
+#include "host/file_kind.h"
+#include "stats/permutation.h"
+#include "stats/series_store.h"
+
+namespace tambrix {
+namespace {
+
+// The dialogue refuses values beyond this magnitude as it refuses text.
+constexpr double largest_magnitude = 1e100;
+
+std::string shown_line(const char* line) {
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    // A line of the longest kind is named by its start.
+    constexpr std::size_t shown_most = 40;
+    if (text.size() > shown_most) text = text.substr(0, shown_most) + "...";
+    return text;
+}
+
+// The seed word the dialogue makes of the typed seed.
+int16_t seed_word(int typed) {
+    auto seed = static_cast<int16_t>(static_cast<uint16_t>(typed));
+    if (seed == 0) return clock_seed();
+    if (seed > 0) return static_cast<int16_t>(-seed);
+    return seed;
+}
+
+}  // namespace
+
+bool read_batch_history(const std::string& path, BatchSeries& series, int& skipped, std::FILE* err,
+                        std::string& why) {
+    std::string kind;
+    const int fd = open_regular_file(path.c_str(), kind);
+    std::FILE* in = fd < 0 ? nullptr : fdopen(fd, "r");
+    if (in == nullptr) {
+        if (!kind.empty()) {
+            why = "'" + path + "' is " + kind + ", not a regular file";
+        } else {
+            why = "cannot read '" + path + "': " + std::strerror(errno);
+        }
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    skipped = 0;
+    double last_value = 0.0;
+    long line_number = 0;
+    char line[line_buf_size];
+    bool ok = true;
+    while (std::fgets(line, sizeof line, in) != nullptr) {
+        ++line_number;
+        // A longer line is cut as the dialogue cuts it.
+        const std::size_t length = std::strlen(line);
+        if (length == sizeof line - 1 && line[length - 1] != '\n') {
+            int c = 0;
+            while ((c = std::fgetc(in)) != EOF && c != '\n') {}
+        }
+        const char* text = line;
+        if (empty_answer(line)) text = last_value == 0.0 ? "1.0" : "0.0";
+        double value = 0.0;
+        if (scan_number(text, &value) != nullptr && std::fabs(value) <= largest_magnitude) {
+            if (series.obs.size() == static_cast<std::size_t>(batch_most_values)) {
+                why = "'" + path + "' holds more than " + std::to_string(batch_most_values) +
+                      " values";
+                ok = false;
+                break;
+            }
+            last_value = value;
+            batch_add(series, value);
+        } else if (line[0] == 'q' || line[0] == 'Q') {
+            break;
+        } else {
+            ++skipped;
+            const bool number = scan_number(text, &value) != nullptr;
+            std::fprintf(err, "%s:%ld: '%s' %s; skipped\n", path.c_str(), line_number,
+                         shown_line(line).c_str(),
+                         number ? "is beyond 1e100 in magnitude" : "is not a value");
+        }
+    }
+    if (ok && std::ferror(in)) {
+        why = "cannot read '" + path + "': " + std::strerror(errno != 0 ? errno : EIO);
+        ok = false;
+    }
+    std::fclose(in);
+    return ok;
+}
+
+bool batch_generating_run(BatchSeries& s, const std::string& history_name,
+                          const ScriptedAnswers& answers, int threads, std::FILE* out,
+                          ScriptedRun& run) {
+    const int n = static_cast<int>(s.obs.size());
+    run.count = n;
+    run.smallest = s.smallest;
+    run.largest = s.largest;
+    if (n <= 1) {
+        run.end = ScriptedRun::End::too_few;
+        return true;
+    }
+    batch_summary(s);
+    run.mean = s.mean;
+    run.std_dev = s.std_dev;
+    if (!(s.std_dev > 0.01)) {
+        run.end = ScriptedRun::End::too_flat;
+        return true;
+    }
+    std::fprintf(out, "TAMBRIX Detailed Results...input from %s", history_name.c_str());
+    std::fprintf(out, "\nSummary Statistics [Unordered Observations]...");
+    std::fprintf(out, "\nSample Size = %d", n);
+    std::fprintf(out, "\nLargest  Value = %lf", s.largest);
+    std::fprintf(out, "\nSmallest Value = %lf", s.smallest);
+    std::fprintf(out, "\nSample Mean = %9.2lf", s.mean);
+    std::fprintf(out, "\nSample Std. Deviation = %9.2lf", s.std_dev);
+
+    batch_fit_observed(s, answers.startup_count);
+    run.startup_count = s.startup_count;
+    std::fprintf(out, "\nNumber of Start-Up Observations = %d.", s.startup_count);
+    if (s.startup_count > 0) {
+        std::fprintf(out, "\nLack-of-Fit will be computed only for observations %d to %d.",
+                     s.startup_count + 1, n);
+    }
+    std::fprintf(out, "\nThe \"best\" EWMA Weight value is %4.2lf.", s.best_weight);
+    std::fprintf(out, "\nIt has minimum Least-Squared-Residuals of %9.4lf.", s.best_lof);
+    std::fprintf(out, "\nObserved and Least-Squared-Residual EWMA values...");
+    for (int i = 0; i < n; ++i) std::fprintf(out, "\n%9.4lf %9.4lf", s.obs[i], s.fitted[i]);
+    if (std::fflush(out) != 0) return false;
+    std::vector<double>().swap(s.fitted);  // not needed again; a long series needs the room
+    run.observed_best = s.best_weight;
+    run.observed_lof = s.best_lof;
+
+    std::array<int, weight_count> tally{};
+    ++tally[weight_index(s.best_weight)];
+    int16_t seed = seed_word(answers.seed);
+    run.seed = seed;
+    std::fprintf(out, "\nStart-Up Seed = %d.", seed);
+    batch_permutations(s, &seed, answers.permutations, threads,
+                       [out, &tally](int perm, const PermutedFit& fit) {
+                           ++tally[weight_index(fit.weight)];
+                           std::fprintf(out,
+                                        "\nIteration %3d; Best EWMA Weight = %4.2lf, "
+                                        "Lack-of-Fit = %9.4lf.",
+                                        perm, fit.weight, fit.lof);
+                       });
+    if (std::fflush(out) != 0) return false;
+
+    const double total = answers.permutations + 1.0;
+    std::fprintf(out, "\nSimulation Results...");
+    std::fprintf(out, "\nWeight, Frequency, and Cumulative Percent...");
+    double cum_pct = 0.0;
+    const int observed = weight_index(s.best_weight);
+    for (int i = 0; i < weight_count; ++i) {
+        const auto c = static_cast<int16_t>(tally[i]);
+        if (c == 0 && i != 0) continue;
+        const double weight = i * 0.01;
+        cum_pct = cum_pct + c / total * 100.0;
+        std::fprintf(out, "\n%4.2lf  %3d  %5.1lf", weight, c, cum_pct);
+        if (observed == i) {
+            std::fprintf(out, "\n%4.2lf was the Best EWMA Weight for the observed series.", weight);
+        }
+    }
+    std::fprintf(out, "\n");
+    if (std::fflush(out) != 0) return false;
+
+    run.tallied = answers.permutations + 1;
+    run.at_least = 0;
+    for (int i = observed; i < weight_count; ++i) run.at_least += tally[i];
+    run.tally = tally;
+    run.end = ScriptedRun::End::done;
+    return true;
+}
+
+}  // namespace tambrix
