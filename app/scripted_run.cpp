@@ -56,7 +56,7 @@ public:
 
     void line(Question question, WindowRecord* window, const AnswerField& field,
               char* line) override {
-        std::string text;
+        std::string text;  // appended to: GCC 12 -O3 misreads a literal assigned to a string
         switch (question) {
             case Question::results_name: break;  // the name the history gave it
             case Question::startup_count: text = std::to_string(answers_.startup_count); break;
@@ -66,27 +66,27 @@ public:
                 text = offer_plot(&run_.lof_png, "lack-of-fit");
                 break;
             case Question::view_fit_data: text = offer_plot(&run_.data_png, "data"); break;
-            case Question::simulate: text = "y"; break;
+            case Question::simulate: text.append("y"); break;
             case Question::seed: text = std::to_string(answers_.seed); break;
             case Question::view_permuted_lof:
                 if (run_state.perm_no != perm_) {
                     lost("the simulation is at permutation " + std::to_string(run_state.perm_no) +
                          ", not " + std::to_string(perm_));
                 }
-                text = "n";
+                text.append("n");
                 break;
-            case Question::view_permuted_data: text = "n"; break;
+            case Question::view_permuted_data: text.append("n"); break;
             case Question::nopause_count: text = nopause_count(); break;
-            case Question::show_all_plots: text = "0"; break;  // no plots meanwhile
-            case Question::stop: text = stopping_ ? "y" : "n"; break;
+            case Question::show_all_plots: text.append("0"); break;  // no plots meanwhile
+            case Question::stop: text.append(stopping_ ? "y" : "n"); break;
             case Question::observation:
             case Question::history_name:
                 lost("the dialogue did not take the history file");
-                text = "q";
+                text.append("q");
                 break;
             default:
                 lost("the dialogue asks a question the run has no answer for");
-                text = "q";
+                text.append("q");
                 break;
         }
         text.resize(std::min<std::size_t>(text.size(), static_cast<std::size_t>(field.max)));
