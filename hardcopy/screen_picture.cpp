@@ -108,6 +108,25 @@ int16_t write_screen_picture(std::FILE* out, std::string* problem) {
 
 namespace {
 
+// The picture into an open descriptor, which is closed. `opened` false: no stream could be made
+// of it (errno says why); else `why` holds the reason of a failed write.
+int16_t write_picture_fd(int fd, bool& opened, std::string& why) {
+    std::FILE* out = fdopen(fd, "wb");
+    opened = out != nullptr;
+    if (!opened) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return prt_failed;
+    }
+    int16_t status = write_screen_picture(out, &why);
+    if (std::fclose(out) != 0 && status == prt_done) {
+        status = prt_failed;
+        why = std::strerror(errno);
+    }
+    return status;
+}
+
 // Opening never waits: a pipe without a reader fails at once.
 int16_t write_into_device(const char* path, std::string* problem) {
     const int fd = open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -117,21 +136,14 @@ int16_t write_into_device(const char* path, std::string* problem) {
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    std::FILE* out = fdopen(fd, "wb");
-    if (out == nullptr) {
-        const int error = errno;
-        close(fd);
-        if (problem) *problem = unwritten(path, error);
-        return prt_failed;
-    }
+    bool opened = false;
     std::string why;
-    int16_t status = write_screen_picture(out, &why);
-    if (std::fclose(out) != 0 && status == prt_done) {
-        status = prt_failed;
-        why = std::strerror(errno);
-    }
-    if (status == prt_failed && problem)
+    const int16_t status = write_picture_fd(fd, opened, why);
+    if (!opened) {
+        if (problem) *problem = unwritten(path, errno);
+    } else if (status == prt_failed && problem) {
         *problem = "cannot write " + std::string(path) + ": " + why;
+    }
     return status;
 }
 
@@ -157,19 +169,14 @@ int16_t write_screen_picture(const char* path, std::string* problem) {
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
-    std::FILE* out = fdopen(fd, "wb");
-    if (out == nullptr) {
+    bool opened = false;
+    std::string why;
+    int16_t status = write_picture_fd(fd, opened, why);
+    if (!opened) {
         const int error = errno;
-        close(fd);
         unlink(temporary.c_str());
         if (problem) *problem = unwritten(path, error);
         return prt_failed;
-    }
-    std::string why;
-    int16_t status = write_screen_picture(out, &why);
-    if (std::fclose(out) != 0 && status == prt_done) {
-        status = prt_failed;
-        why = std::strerror(errno);
     }
     if (status == prt_done && std::rename(temporary.c_str(), path) != 0) {
         status = prt_failed;
