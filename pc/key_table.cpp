@@ -99,4 +99,21 @@ uint16_t bios_key_for_char(uint8_t ch) {
     return 0;
 }
 
+bool is_letter_key(PcKey key) {
+    const uint16_t plain = bios_key_value(key, 0) & 0xFF;
+    return plain >= 'a' && plain <= 'z';
+}
+
+uint16_t physical_key_value(const PhysicalKey& k, int mods, bool num_lock, bool caps_lock) {
+    if ((mods & (mod_ctrl | mod_alt)) == 0) {
+        const bool shift = (mods & mod_shift) != 0;
+        if (k.pad == KeyPad::fixed || (k.pad == KeyPad::digit && num_lock != shift)) {
+            return static_cast<uint16_t>((bios_key_value(k.key, 0) & 0xFF00) |
+                                         static_cast<uint8_t>(k.ch));
+        }
+        if (caps_lock && is_letter_key(k.key)) mods ^= mod_shift;
+    }
+    return bios_key_value(k.key, mods);
+}
+
 }  // namespace tambrix

@@ -98,6 +98,20 @@ uint16_t bios_key_value(PcKey key, int mods);
 // The BIOS value of a typed ASCII character (the key and shift state that give it), 0 if none.
 uint16_t bios_key_for_char(uint8_t ch);
 
+// A keypad key beyond the key table: a digit key types `ch` under Num Lock (or Shift without
+// it); the fixed '/' types `ch` whatever Shift says.
+enum class KeyPad : uint8_t { none, digit, fixed };
+struct PhysicalKey {
+    PcKey key{};
+    KeyPad pad = KeyPad::none;
+    char ch = 0;
+};
+// Whether the key types a letter (Caps Lock and the desktop's layout apply to it).
+bool is_letter_key(PcKey key);
+// What a physical key gives with the modifiers (mod_*) and the locks, as a PC keyboard gives it:
+// the keypad by Num Lock against Shift, letters by Caps Lock; 0 when it gives nothing.
+uint16_t physical_key_value(const PhysicalKey& k, int mods, bool num_lock, bool caps_lock);
+
 // Names for the values the program and its tests meet.
 constexpr uint16_t key_esc = 0x011B;
 constexpr uint16_t key_enter = 0x1C0D;

@@ -7,24 +7,15 @@
 namespace tambrix {
 namespace {
 
-// How a key's value comes about beyond the key table.
-enum class Pad : uint8_t {
-    none,
-    digit,  // a keypad key that types `ch` under Num Lock (or Shift without it)
-    fixed,  // keypad '/': the character whatever Shift says
-};
-
 struct ScanRow {
     bool known = false;
-    PcKey key{};
-    Pad pad = Pad::none;
-    char ch = 0;
+    PhysicalKey key;
 };
 
 // clang-format off
 constexpr std::array<ScanRow, SDL_NUM_SCANCODES> scan_rows = [] {
     std::array<ScanRow, SDL_NUM_SCANCODES> t{};
-    auto row = [&t](SDL_Scancode s, PcKey k, Pad pad = Pad::none, char ch = 0) { t[s] = {true, k, pad, ch}; };
+    auto row = [&t](SDL_Scancode s, PcKey k, KeyPad pad = KeyPad::none, char ch = 0) { t[s] = {true, {k, pad, ch}}; };
     //  SDL scan code                  PC key
     row(SDL_SCANCODE_ESCAPE,           PcKey::esc);
     row(SDL_SCANCODE_1,                PcKey::d1);
@@ -101,30 +92,25 @@ constexpr std::array<ScanRow, SDL_NUM_SCANCODES> scan_rows = [] {
     row(SDL_SCANCODE_LEFT,             PcKey::left);
     row(SDL_SCANCODE_DOWN,             PcKey::down);
     row(SDL_SCANCODE_UP,               PcKey::up);
-    row(SDL_SCANCODE_KP_DIVIDE,        PcKey::slash,    Pad::fixed, '/');
+    row(SDL_SCANCODE_KP_DIVIDE,        PcKey::slash,    KeyPad::fixed, '/');
     row(SDL_SCANCODE_KP_MULTIPLY,      PcKey::kp_star);
     row(SDL_SCANCODE_KP_MINUS,         PcKey::kp_minus);
     row(SDL_SCANCODE_KP_PLUS,          PcKey::kp_plus);
     row(SDL_SCANCODE_KP_ENTER,         PcKey::enter);
-    row(SDL_SCANCODE_KP_1,             PcKey::end,      Pad::digit, '1');
-    row(SDL_SCANCODE_KP_2,             PcKey::down,     Pad::digit, '2');
-    row(SDL_SCANCODE_KP_3,             PcKey::pgdn,     Pad::digit, '3');
-    row(SDL_SCANCODE_KP_4,             PcKey::left,     Pad::digit, '4');
-    row(SDL_SCANCODE_KP_5,             PcKey::kp_5,     Pad::digit, '5');
-    row(SDL_SCANCODE_KP_6,             PcKey::right,    Pad::digit, '6');
-    row(SDL_SCANCODE_KP_7,             PcKey::home,     Pad::digit, '7');
-    row(SDL_SCANCODE_KP_8,             PcKey::up,       Pad::digit, '8');
-    row(SDL_SCANCODE_KP_9,             PcKey::pgup,     Pad::digit, '9');
-    row(SDL_SCANCODE_KP_0,             PcKey::ins,      Pad::digit, '0');
-    row(SDL_SCANCODE_KP_PERIOD,        PcKey::del,      Pad::digit, '.');
+    row(SDL_SCANCODE_KP_1,             PcKey::end,      KeyPad::digit, '1');
+    row(SDL_SCANCODE_KP_2,             PcKey::down,     KeyPad::digit, '2');
+    row(SDL_SCANCODE_KP_3,             PcKey::pgdn,     KeyPad::digit, '3');
+    row(SDL_SCANCODE_KP_4,             PcKey::left,     KeyPad::digit, '4');
+    row(SDL_SCANCODE_KP_5,             PcKey::kp_5,     KeyPad::digit, '5');
+    row(SDL_SCANCODE_KP_6,             PcKey::right,    KeyPad::digit, '6');
+    row(SDL_SCANCODE_KP_7,             PcKey::home,     KeyPad::digit, '7');
+    row(SDL_SCANCODE_KP_8,             PcKey::up,       KeyPad::digit, '8');
+    row(SDL_SCANCODE_KP_9,             PcKey::pgup,     KeyPad::digit, '9');
+    row(SDL_SCANCODE_KP_0,             PcKey::ins,      KeyPad::digit, '0');
+    row(SDL_SCANCODE_KP_PERIOD,        PcKey::del,      KeyPad::digit, '.');
     return t;
 }();
 // clang-format on
-
-bool is_letter_key(PcKey key) {
-    const uint16_t plain = bios_key_value(key, 0) & 0xFF;
-    return plain >= 'a' && plain <= 'z';
-}
 
 }  // namespace
 
@@ -139,24 +125,17 @@ WindowKey window_key(const SDL_Keysym& keysym) {
     if (alt && (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER)) {
         return {WindowKey::Kind::toggle_fullscreen, 0};
     }
-    ScanRow row = scan_rows[sc];
-    // A letter key types the layout's letter: the PC key that gives it.
-    if (keysym.sym >= SDLK_a && keysym.sym <= SDLK_z && row.known && row.pad == Pad::none) {
-        row.key = static_cast<PcKey>(bios_key_for_char(static_cast<uint8_t>(keysym.sym)) >> 8);
-    }
+    const ScanRow& row = scan_rows[sc];
     if (!row.known) return {};
-    if (ctrl && !alt && row.key == PcKey::c) return {WindowKey::Kind::interrupt, 0};
-
-    int mods = (shift ? mod_shift : 0) | (ctrl ? mod_ctrl : 0) | (alt ? mod_alt : 0);
-    if (!ctrl && !alt) {
-        const bool num_lock = (m & KMOD_NUM) != 0;
-        if (row.pad == Pad::fixed || (row.pad == Pad::digit && num_lock != shift)) {
-            return {WindowKey::Kind::key,
-                    static_cast<uint16_t>((bios_key_value(row.key, 0) & 0xFF00) | row.ch)};
-        }
-        if ((m & KMOD_CAPS) && is_letter_key(row.key)) mods ^= mod_shift;
+    PhysicalKey pk = row.key;
+    // A letter key types the layout's letter: the PC key that gives it.
+    if (keysym.sym >= SDLK_a && keysym.sym <= SDLK_z && pk.pad == KeyPad::none) {
+        pk.key = static_cast<PcKey>(bios_key_for_char(static_cast<uint8_t>(keysym.sym)) >> 8);
     }
-    const uint16_t value = bios_key_value(row.key, mods);
+    if (ctrl && !alt && pk.key == PcKey::c) return {WindowKey::Kind::interrupt, 0};
+
+    const int mods = (shift ? mod_shift : 0) | (ctrl ? mod_ctrl : 0) | (alt ? mod_alt : 0);
+    const uint16_t value = physical_key_value(pk, mods, (m & KMOD_NUM) != 0, (m & KMOD_CAPS) != 0);
     if (value == 0) return {};
     return {WindowKey::Kind::key, value};
 }
