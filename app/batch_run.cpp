@@ -8,6 +8,7 @@
 
 #include "dialogue/line_editor.h"
 #include "dialogue/number_scan.h"
+#include "dialogue/results_lines.h"
 #include "host/file_kind.h"
 #include "stats/permutation.h"
 #include "stats/series_store.h"
@@ -112,25 +113,12 @@ bool batch_generating_run(BatchSeries& s, const std::string& history_name,
         run.end = ScriptedRun::End::too_flat;
         return true;
     }
-    std::fprintf(out, "TAMBRIX Detailed Results...input from %s", history_name.c_str());
-    std::fprintf(out, "\nSummary Statistics [Unordered Observations]...");
-    std::fprintf(out, "\nSample Size = %d", n);
-    std::fprintf(out, "\nLargest  Value = %lf", s.largest);
-    std::fprintf(out, "\nSmallest Value = %lf", s.smallest);
-    std::fprintf(out, "\nSample Mean = %9.2lf", s.mean);
-    std::fprintf(out, "\nSample Std. Deviation = %9.2lf", s.std_dev);
+    results_summary_lines(out, history_name.c_str(), n, s.largest, s.smallest, s.mean, s.std_dev);
 
     batch_fit_observed(s, answers.startup_count);
     run.startup_count = s.startup_count;
-    std::fprintf(out, "\nNumber of Start-Up Observations = %d.", s.startup_count);
-    if (s.startup_count > 0) {
-        std::fprintf(out, "\nLack-of-Fit will be computed only for observations %d to %d.",
-                     s.startup_count + 1, n);
-    }
-    std::fprintf(out, "\nThe \"best\" EWMA Weight value is %4.2lf.", s.best_weight);
-    std::fprintf(out, "\nIt has minimum Least-Squared-Residuals of %9.4lf.", s.best_lof);
-    std::fprintf(out, "\nObserved and Least-Squared-Residual EWMA values...");
-    for (int i = 0; i < n; ++i) std::fprintf(out, "\n%9.4lf %9.4lf", s.obs[i], s.fitted[i]);
+    results_startup_lines(out, s.startup_count, n);
+    results_fit_lines(out, s.best_weight, s.best_lof, s.obs.data(), s.fitted.data(), n);
     if (std::fflush(out) != 0) return false;
     std::vector<double>().swap(s.fitted);  // not needed again; a long series needs the room
     run.observed_best = s.best_weight;
@@ -140,20 +128,16 @@ bool batch_generating_run(BatchSeries& s, const std::string& history_name,
     ++tally[weight_index(s.best_weight)];
     int16_t seed = seed_word(answers.seed);
     run.seed = seed;
-    std::fprintf(out, "\nStart-Up Seed = %d.", seed);
+    results_seed_line(out, seed);
     batch_permutations(s, &seed, answers.permutations, threads,
                        [out, &tally](int perm, const PermutedFit& fit) {
                            ++tally[weight_index(fit.weight)];
-                           std::fprintf(out,
-                                        "\nIteration %3d; Best EWMA Weight = %4.2lf, "
-                                        "Lack-of-Fit = %9.4lf.",
-                                        perm, fit.weight, fit.lof);
+                           results_iteration_line(out, perm, fit.weight, fit.lof);
                        });
     if (std::fflush(out) != 0) return false;
 
     const double total = answers.permutations + 1.0;
-    std::fprintf(out, "\nSimulation Results...");
-    std::fprintf(out, "\nWeight, Frequency, and Cumulative Percent...");
+    results_table_heading(out);
     double cum_pct = 0.0;
     const int observed = weight_index(s.best_weight);
     for (int i = 0; i < weight_count; ++i) {
@@ -161,12 +145,9 @@ bool batch_generating_run(BatchSeries& s, const std::string& history_name,
         if (c == 0 && i != 0) continue;
         const double weight = i * 0.01;
         cum_pct = cum_pct + c / total * 100.0;
-        std::fprintf(out, "\n%4.2lf  %3d  %5.1lf", weight, c, cum_pct);
-        if (observed == i) {
-            std::fprintf(out, "\n%4.2lf was the Best EWMA Weight for the observed series.", weight);
-        }
+        results_table_row(out, weight, c, cum_pct, observed == i);
     }
-    std::fprintf(out, "\n");
+    results_end(out);
     if (std::fflush(out) != 0) return false;
 
     run.tallied = answers.permutations + 1;

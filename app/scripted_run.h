@@ -1,7 +1,8 @@
 #pragma once
 // A generating run of the dialogue answered by a script instead of a person: the dialogue's own
 // phases, each question answered from the run's options by its id, on the headless screen that
-// nobody looks at. One code path thus writes every results file.
+// nobody looks at. tambrix run computes its results itself (batch_run.h), for series of any
+// length; this run of the dialogue is what its results file and pictures are held against.
 #include <array>
 #include <cstdint>
 #include <string>

@@ -1,4 +1,5 @@
 #include "dialogue/results_file.h"
+#include "dialogue/results_lines.h"
 
 #include <algorithm>
 #include <array>
@@ -177,10 +178,10 @@ void open_results_file() {
 
 void write_fit_results() {
     const SeriesStore& st = series_store;
-    save_printf("\nThe \"best\" EWMA Weight value is %4.2lf.", st.best_weight);
-    save_printf("\nIt has minimum Least-Squared-Residuals of %9.4lf.", st.best_lof);
-    save_printf("\nObserved and Least-Squared-Residual EWMA values...");
-    for (int i = 0; i < st.count; ++i) save_printf("\n%9.4lf %9.4lf", st.obs[i], st.fitted[i]);
+    if (std::FILE* out = save_stream()) {
+        results_fit_lines(out, st.best_weight, st.best_lof, st.obs.data(), st.fitted.data(),
+                          st.count);
+    }
     save_flush();
 }
 

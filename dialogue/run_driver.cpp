@@ -98,13 +98,9 @@ void cut_file_stem(char* name) {
     if (name[0] == '\0') std::strcpy(name, "tambrix");
 }
 
-void save_printf(const char* format, ...) {
+std::FILE* save_stream() {
     std::FILE* out = run_state.save_out.get();
-    if (out == nullptr || run_file_failed(RunFile::results)) return;
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(out, format, args);
-    va_end(args);
+    return out == nullptr || run_file_failed(RunFile::results) ? nullptr : out;
 }
 
 void save_flush() {

@@ -105,8 +105,8 @@ inline bool is_yes(char answer) { return answer == 'y' || answer == 'Y'; }
 void hide_cursor();
 // Cuts a typed file name at its first '.' or blank and at 8 characters; empty becomes "tambrix".
 void cut_file_stem(char* name);
-// Writes to the results file, when there is one.
-void save_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The results file to write to: null when there is none, or once it has failed.
+std::FILE* save_stream();
 // Puts what the results file has been given onto the disk, so that a run ended by a signal
 // leaves every line written so far. Called at the end of every phase that writes to it.
 void save_flush();

@@ -1,4 +1,5 @@
 #include "dialogue/simulation.h"
+#include "dialogue/results_lines.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,7 +40,7 @@ void ask_seed() {
     }
     rs.start_seed = rs.seed;
     win_printf(w, "\n\n\tEquivalent Start-Up Seed = %d.", rs.seed);
-    save_printf("\nStart-Up Seed = %d.", rs.seed);
+    if (std::FILE* out = save_stream()) results_seed_line(out, rs.seed);
     save_flush();
 }
 
@@ -57,8 +58,9 @@ void permute_and_fit() {
         search_best_weight(rs.win_main, 5);
         ++rs.tally[weight_index(st.best_weight)];
     }
-    save_printf("\nIteration %3d; Best EWMA Weight = %4.2lf, Lack-of-Fit = %9.4lf.", rs.perm_no,
-                st.best_weight, st.best_lof);
+    if (std::FILE* out = save_stream()) {
+        results_iteration_line(out, rs.perm_no, st.best_weight, st.best_lof);
+    }
     if (!rs.unseen) save_flush();
 }
 
@@ -171,10 +173,10 @@ void write_frequency_table() {
     RunState& rs = run_state;
     WindowRecord* w = rs.win_main;
     rs.tally_total = rs.perm_no + 1.0;
+    std::FILE* out = save_stream();
     win_printf(w, "\n\n\tSimulation Results...");
-    save_printf("\nSimulation Results...");
     win_printf(w, "\n\n\tWeight, Frequency, and Cumulative Percent...");
-    save_printf("\nWeight, Frequency, and Cumulative Percent...");
+    if (out != nullptr) results_table_heading(out);
     rs.max_count = 0.0;
     rs.cum_pct = 0.0;
     const int observed = weight_index(rs.observed_best);
@@ -185,13 +187,12 @@ void write_frequency_table() {
         const double weight = i * 0.01;
         rs.cum_pct = rs.cum_pct + c / rs.tally_total * 100.0;
         win_printf(w, "\n\t%4.2lf  %3d  %5.1lf", weight, c, rs.cum_pct);
-        save_printf("\n%4.2lf  %3d  %5.1lf", weight, c, rs.cum_pct);
         if (observed == i) {
             win_printf(w, "\n\t%4.2lf was the Best EWMA Weight for the observed series.", weight);
-            save_printf("\n%4.2lf was the Best EWMA Weight for the observed series.", weight);
         }
+        if (out != nullptr) results_table_row(out, weight, c, rs.cum_pct, observed == i);
     }
-    save_printf("\n");
+    if (out != nullptr) results_end(out);
     close_run_streams();
 }
 

@@ -1,4 +1,5 @@
 #include "dialogue/summary.h"
+#include "dialogue/results_lines.h"
 
 #include <cmath>
 #include <cstdio>
@@ -35,13 +36,10 @@ bool finish_statistics() {
     win_printf(w, "\n\tSample Mean = %9.2lf", st.mean);
     win_printf(w, "\n\tSample Std. Deviation = %9.2lf", st.std_dev);
 
-    save_printf("TAMBRIX Detailed Results...input from %s", rs.hist_name.data());
-    save_printf("\nSummary Statistics [Unordered Observations]...");
-    save_printf("\nSample Size = %d", st.count);
-    save_printf("\nLargest  Value = %lf", st.largest);
-    save_printf("\nSmallest Value = %lf", st.smallest);
-    save_printf("\nSample Mean = %9.2lf", st.mean);
-    save_printf("\nSample Std. Deviation = %9.2lf", st.std_dev);
+    if (std::FILE* out = save_stream()) {
+        results_summary_lines(out, rs.hist_name.data(), st.count, st.largest, st.smallest, st.mean,
+                              st.std_dev);
+    }
     save_flush();
 
     if (!(st.std_dev > 0.01)) {
@@ -72,13 +70,11 @@ void ask_startup_count() {
     if (scan_integer(answer, &k) != nullptr) st.startup_count = static_cast<int16_t>(k);
     if (st.count / 2 < st.startup_count) st.startup_count = static_cast<int16_t>(st.count / 2);
     win_printf(w, "\n\n\tNumber of Start-Up Observations = %d.", st.startup_count);
-    save_printf("\nNumber of Start-Up Observations = %d.", st.startup_count);
     if (st.startup_count > 0) {
         win_printf(w, "\n\tLack-of-Fit will be computed only for observations %d to %d.",
                    st.startup_count + 1, st.count);
-        save_printf("\nLack-of-Fit will be computed only for observations %d to %d.",
-                    st.startup_count + 1, st.count);
     }
+    if (std::FILE* out = save_stream()) results_startup_lines(out, st.startup_count, st.count);
     save_flush();
 }
 

@@ -1,0 +1,55 @@
+#include "dialogue/results_lines.h"
+
+namespace tambrix {
+
+void results_summary_lines(std::FILE* out, const char* history_name, int count, double largest,
+                           double smallest, double mean, double std_dev) {
+    std::fprintf(out, "TAMBRIX Detailed Results...input from %s", history_name);
+    std::fprintf(out, "\nSummary Statistics [Unordered Observations]...");
+    std::fprintf(out, "\nSample Size = %d", count);
+    std::fprintf(out, "\nLargest  Value = %lf", largest);
+    std::fprintf(out, "\nSmallest Value = %lf", smallest);
+    std::fprintf(out, "\nSample Mean = %9.2lf", mean);
+    std::fprintf(out, "\nSample Std. Deviation = %9.2lf", std_dev);
+}
+
+void results_startup_lines(std::FILE* out, int startup_count, int count) {
+    std::fprintf(out, "\nNumber of Start-Up Observations = %d.", startup_count);
+    if (startup_count > 0) {
+        std::fprintf(out, "\nLack-of-Fit will be computed only for observations %d to %d.",
+                     startup_count + 1, count);
+    }
+}
+
+void results_fit_lines(std::FILE* out, double best_weight, double best_lof, const double* obs,
+                       const double* fitted, int count) {
+    std::fprintf(out, "\nThe \"best\" EWMA Weight value is %4.2lf.", best_weight);
+    std::fprintf(out, "\nIt has minimum Least-Squared-Residuals of %9.4lf.", best_lof);
+    std::fprintf(out, "\nObserved and Least-Squared-Residual EWMA values...");
+    for (int i = 0; i < count; ++i) std::fprintf(out, "\n%9.4lf %9.4lf", obs[i], fitted[i]);
+}
+
+void results_seed_line(std::FILE* out, int seed) {
+    std::fprintf(out, "\nStart-Up Seed = %d.", seed);
+}
+
+void results_iteration_line(std::FILE* out, int perm, double weight, double lof) {
+    std::fprintf(out, "\nIteration %3d; Best EWMA Weight = %4.2lf, Lack-of-Fit = %9.4lf.", perm,
+                 weight, lof);
+}
+
+void results_table_heading(std::FILE* out) {
+    std::fprintf(out, "\nSimulation Results...");
+    std::fprintf(out, "\nWeight, Frequency, and Cumulative Percent...");
+}
+
+void results_table_row(std::FILE* out, double weight, int count, double cum_pct, bool observed) {
+    std::fprintf(out, "\n%4.2lf  %3d  %5.1lf", weight, count, cum_pct);
+    if (observed) {
+        std::fprintf(out, "\n%4.2lf was the Best EWMA Weight for the observed series.", weight);
+    }
+}
+
+void results_end(std::FILE* out) { std::fprintf(out, "\n"); }
+
+}  // namespace tambrix

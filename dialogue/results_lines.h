@@ -1,0 +1,20 @@
+#pragma once
+// The lines of a results file, each written where it is formatted once: the dialogue and
+// tambrix run write the same file from the same code.
+#include <cstdio>
+
+namespace tambrix {
+
+void results_summary_lines(std::FILE* out, const char* history_name, int count, double largest,
+                           double smallest, double mean, double std_dev);
+void results_startup_lines(std::FILE* out, int startup_count, int count);
+void results_fit_lines(std::FILE* out, double best_weight, double best_lof, const double* obs,
+                       const double* fitted, int count);
+void results_seed_line(std::FILE* out, int seed);
+void results_iteration_line(std::FILE* out, int perm, double weight, double lof);
+void results_table_heading(std::FILE* out);
+// One row of the frequency table; `observed` adds the line that marks the observed weight.
+void results_table_row(std::FILE* out, double weight, int count, double cum_pct, bool observed);
+void results_end(std::FILE* out);
+
+}  // namespace tambrix
