@@ -9,6 +9,7 @@
 #include "dialogue/line_editor.h"
 #include "dialogue/number_scan.h"
 #include "dialogue/results_lines.h"
+#include "dialogue/simulation.h"
 #include "host/file_kind.h"
 #include "stats/permutation.h"
 #include "stats/series_store.h"
@@ -26,14 +27,6 @@ std::string shown_line(const char* line) {
     constexpr std::size_t shown_most = 40;
     if (text.size() > shown_most) text = text.substr(0, shown_most) + "...";
     return text;
-}
-
-// The seed word the dialogue makes of the typed seed.
-int16_t seed_word(int typed) {
-    auto seed = static_cast<int16_t>(static_cast<uint16_t>(typed));
-    if (seed == 0) return clock_seed();
-    if (seed > 0) return static_cast<int16_t>(-seed);
-    return seed;
 }
 
 }  // namespace
@@ -150,9 +143,9 @@ bool batch_generating_run(BatchSeries& s, const std::string& history_name,
     results_end(out);
     if (std::fflush(out) != 0) return false;
 
-    run.tallied = answers.permutations + 1;
-    run.at_least = 0;
-    for (int i = observed; i < weight_count; ++i) run.at_least += tally[i];
+    const PValue p = p_value_of(tally, s.best_weight, answers.permutations + 1);
+    run.tallied = p.tallied;
+    run.at_least = p.at_least;
     run.tally = tally;
     run.end = ScriptedRun::End::done;
     return true;

@@ -181,10 +181,9 @@ void take_figures(ScriptedRun& run) {
     run.std_dev = st.std_dev;
     run.startup_count = st.startup_count;
     run.observed_best = rs.observed_best;
-    run.tallied = rs.perm_no + 1;
-    const int observed = weight_index(rs.observed_best);
-    run.at_least = 0;
-    for (int i = observed; i < static_cast<int>(rs.tally.size()); ++i) run.at_least += rs.tally[i];
+    const PValue p = observed_p_value();
+    run.tallied = p.tallied;
+    run.at_least = p.at_least;
     for (std::size_t i = 0; i < rs.tally.size(); ++i) run.tally[i] = rs.tally[i];
 }
 

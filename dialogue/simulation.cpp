@@ -30,14 +30,8 @@ void ask_seed() {
     read_answer(Question::seed, w, answer, {edit_listed, "1234567890", 6});
     int typed = 0;
     // Six digits may exceed 16 bits: only the low 16 bits of the number are kept.
-    if (scan_integer(answer, &typed) != nullptr) {
-        rs.seed = static_cast<int16_t>(static_cast<uint16_t>(typed));
-    }
-    if (rs.seed == 0) {
-        rs.seed = clock_seed();
-    } else if (rs.seed > 0) {
-        rs.seed = static_cast<int16_t>(-rs.seed);
-    }
+    if (scan_integer(answer, &typed) == nullptr) typed = 0;
+    rs.seed = seed_word(typed);
     rs.start_seed = rs.seed;
     win_printf(w, "\n\n\tEquivalent Start-Up Seed = %d.", rs.seed);
     if (std::FILE* out = save_stream()) results_seed_line(out, rs.seed);
@@ -198,11 +192,7 @@ void write_frequency_table() {
 
 PValue observed_p_value() {
     const RunState& rs = run_state;
-    PValue p;
-    p.tallied = rs.perm_no + 1;
-    for (int i = weight_index(rs.observed_best); i < static_cast<int>(rs.tally.size()); ++i)
-        p.at_least += rs.tally[i];
-    return p;
+    return p_value_of(rs.tally, rs.observed_best, rs.perm_no + 1);
 }
 
 std::string p_value_line(PValue p, double observed_best, int seed) {

@@ -160,6 +160,13 @@ int16_t clock_seed_from(std::time_t seconds) {
     return s;
 }
 
+int16_t seed_word(int typed) {
+    auto seed = static_cast<int16_t>(static_cast<uint16_t>(typed));
+    if (seed == 0) return clock_seed();
+    if (seed > 0) return static_cast<int16_t>(-seed);
+    return seed;
+}
+
 int16_t clock_seed() { return clock_seed_from(std::time(nullptr)); }
 
 void reference_sort2(int16_t n, double* ra, double* rb) { heap_sort2(n, ra, rb); }

@@ -15,6 +15,8 @@ void ran1_reset();
 
 // A negative seed from the low 16 bits of the calendar time; never 0.
 int16_t clock_seed();
+// The seed word of a typed seed: its low 16 bits, made negative; 0 takes the clock.
+int16_t seed_word(int typed);
 int16_t clock_seed_from(std::time_t seconds);
 
 // Heap sort of ra[0..n-1] into ascending order, applying the same re-ordering to rb[0..n-1].
