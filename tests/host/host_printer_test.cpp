@@ -228,7 +228,12 @@ TEST_F(HostPrinterTest, ADestinationThatNeverTakesThePrintDoesNotHoldTheRun) {
         EXPECT_EQ(print_log()[0].problem, c.problem);
         EXPECT_EQ(interrupts_served, c.ctrl_c ? 1 : 0);
         if (c.setting[0] == '|') {
-            EXPECT_LT(print_log()[0].bytes, c.bytes == 10 ? 11u : 300000u);
+            // A pipe holds a small print whole, reader or not; a large one only in part.
+            if (c.bytes == 10) {
+                EXPECT_EQ(print_log()[0].bytes, 10u);
+            } else {
+                EXPECT_LT(print_log()[0].bytes, 300000u);
+            }
             reap_print_commands(50);  // as at the run's end, briefly
             const std::string& listed = print_log()[0].problem;
             EXPECT_NE(listed.find("still running (process "), std::string::npos) << listed;
