@@ -114,6 +114,8 @@ assert abs(o["table"][-1]["cumulative_percent"] - 100) < 1e-9
         fail "--json: exit $code"; cat out err
     fi
     rm -f j.sav
+else
+    echo "python3 is not installed: --json not read by a JSON reader (skipped)"
 fi
 
 # A signal in the middle of a run: the process ends by it, and neither the results file nor
@@ -123,10 +125,13 @@ awk 'BEGIN { x = 50; for (i = 1; i <= 200000; i++) { x = 0.8 * x + 10 + (i * 791
 TMPDIR=tmp "$tambrix" run --history=long.hst --startup=0 --seed=5 --permutations=32766 \
     --threads=1 --results=big.sav </dev/null >out 2>err &
 pid=$!
+seen_temporary=no
 for _ in $(seq 1 500); do
-    [ -n "$(ls -A . | grep '^big\.sav\.')" ] && break
+    [ -n "$(ls -A . | grep '^big\.sav\.')" ] && { seen_temporary=yes; break; }
     sleep 0.01
 done
+# Without its temporary in sight the signal would prove nothing of its removal.
+[ $seen_temporary = yes ] || fail "signal: the results file's temporary never appeared"
 sleep 0.1
 kill -TERM $pid
 wait $pid
