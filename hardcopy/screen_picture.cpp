@@ -76,9 +76,10 @@ bool encode_png(std::FILE* out, const uint8_t* pixels, const png_color* palette,
     return true;
 }
 
-std::string unwritten(const char* name, int error) {
-    return std::string("cannot write ") + name + ": " + std::strerror(error);
+std::string unwritten(const char* name, const std::string& why) {
+    return std::string("cannot write ") + name + ": " + why;
 }
+std::string unwritten(const char* name, int error) { return unwritten(name, std::strerror(error)); }
 
 }  // namespace
 
@@ -142,7 +143,7 @@ int16_t write_into_device(const char* path, std::string* problem) {
     if (!opened) {
         if (problem) *problem = unwritten(path, errno);
     } else if (status == prt_failed && problem) {
-        *problem = "cannot write " + std::string(path) + ": " + why;
+        *problem = unwritten(path, why);
     }
     return status;
 }
@@ -185,8 +186,7 @@ int16_t write_screen_picture(const char* path, std::string* problem) {
     if (status != prt_done) {
         unlink(temporary.c_str());
         if (problem) {
-            *problem =
-                status == prt_failed ? "cannot write " + std::string(path) + ": " + why : why;
+            *problem = status == prt_failed ? unwritten(path, why) : why;
         }
     }
     return status;

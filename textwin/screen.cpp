@@ -10,6 +10,7 @@
 #include "pc/frontend.h"
 #include "pc/interrupt.h"
 #include "pc/pc.h"
+#include "textwin/textwin_state.h"
 
 namespace tambrix {
 
@@ -79,13 +80,11 @@ uint8_t text_attribute(int16_t fg, int16_t bg) {
 }
 
 namespace {
-bool drop_next_enter = false;
+bool& drop_next_enter = textwin_state.drop_next_enter;
 bool is_enter(uint16_t key) { return (key & 0xFF) == 13; }
 }  // namespace
 
 void kbd_take_next_enter() { drop_next_enter = true; }
-
-void kbd_reset() { drop_next_enter = false; }
 
 uint16_t kbd_read_key() {
     for (;;) {

@@ -27,7 +27,6 @@ uint16_t kbd_read_key();
 // The next key read, when it is Enter, is dropped: it belongs to an answer that already ended
 // at its full length. Any other next key ends this.
 void kbd_take_next_enter();
-void kbd_reset();  // program start: nothing to drop
 int16_t kbd_key_ready();
 int16_t kbd_read_raw(int16_t* code);
 int16_t kbd_get_key();

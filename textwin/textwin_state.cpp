@@ -21,7 +21,6 @@ int16_t& pick_depth = textwin_state.pick_depth;
 void textwin_reset() {
     win_free_all();
     textwin_state = TextwinState{};
-    kbd_reset();
 }
 
 }  // namespace tambrix

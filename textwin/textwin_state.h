@@ -15,6 +15,8 @@ struct TextwinState {
     int16_t last_col = 79;
     int16_t bright_background = 0;
     int alloc_failures_after = -1;
+    // Keyboard: the Enter that follows an answer typed to its full length is that answer's.
+    bool drop_next_enter = false;
     // Windows: the stack, the shadow hooks and settings, word wrapping.
     WindowRecord* top_window = nullptr;
     ShadowHooks shadow_hooks = {nullptr, nullptr, nullptr};
