@@ -81,6 +81,14 @@ void before_closing_list() {
     reap_print_commands(closing_wait_ms);
 }
 
+// The host's monotonic clock, read directly: prints are finished from exit handlers, after the
+// program's static objects (the PC's clock among them) are gone.
+uint64_t real_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000 + static_cast<uint64_t>(t.tv_nsec) / 1000000;
+}
+
 }  // namespace
 
 PrinterSetting printer_setting(const char* value) {
@@ -90,8 +98,7 @@ PrinterSetting printer_setting(const char* value) {
 }
 
 void reap_print_commands(int most_ms) {
-    const uint64_t until =
-        monotonic_clock().now_ms() + static_cast<uint64_t>(most_ms > 0 ? most_ms : 0);
+    const uint64_t until = real_ms() + static_cast<uint64_t>(most_ms > 0 ? most_ms : 0);
     for (;;) {
         for (std::size_t i = 0; i < running_commands.size();) {
             const RunningCommand c = running_commands[i];
@@ -109,7 +116,7 @@ void reap_print_commands(int most_ms) {
                 print_log_set_problem(c.record, "failed: " + why);
             running_commands.erase(running_commands.begin() + static_cast<std::ptrdiff_t>(i));
         }
-        if (running_commands.empty() || monotonic_clock().now_ms() >= until) break;
+        if (running_commands.empty() || real_ms() >= until) break;
         poll(nullptr, 0, 10);
     }
     if (most_ms <= 0) return;
@@ -303,12 +310,12 @@ bool HostPrinter::flush(bool wait) {
 // The command is given a moment to end, with the keyboard read meanwhile; one that takes longer
 // (or that Esc leaves) is reaped later, and its line in the closing list follows then.
 void HostPrinter::finish_command(std::size_t record, bool wait) {
-    const uint64_t until = monotonic_clock().now_ms() + (wait ? command_grace_ms : 0);
+    const uint64_t until = real_ms() + (wait ? command_grace_ms : 0);
     int status = 0;
     pid_t r;
     for (;;) {
         while ((r = waitpid(child_, &status, WNOHANG)) < 0 && errno == EINTR) {}
-        if (r != 0 || monotonic_clock().now_ms() >= until || !wait || keys_say_stop()) break;
+        if (r != 0 || real_ms() >= until || !wait || keys_say_stop()) break;
         poll(nullptr, 0, 5);
     }
     const pid_t pid = child_;
