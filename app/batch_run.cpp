@@ -99,6 +99,8 @@ bool batch_generating_run(BatchSeries& s, const std::string& history_name,
         run.end = ScriptedRun::End::too_few;
         return true;
     }
+    // The threads come up while the summary and the observed fit are written.
+    BatchTeam team(n, answers.permutations, threads);
     batch_summary(s);
     run.mean = s.mean;
     run.std_dev = s.std_dev;
@@ -122,11 +124,10 @@ bool batch_generating_run(BatchSeries& s, const std::string& history_name,
     int16_t seed = seed_word(answers.seed);
     run.seed = seed;
     results_seed_line(out, seed);
-    batch_permutations(s, &seed, answers.permutations, threads,
-                       [out, &tally](int perm, const PermutedFit& fit) {
-                           ++tally[weight_index(fit.weight)];
-                           results_iteration_line(out, perm, fit.weight, fit.lof);
-                       });
+    batch_permutations(s, &seed, team, [out, &tally](int perm, const PermutedFit& fit) {
+        ++tally[weight_index(fit.weight)];
+        results_iteration_line(out, perm, fit.weight, fit.lof);
+    });
     if (std::fflush(out) != 0) return false;
 
     const double total = answers.permutations + 1.0;

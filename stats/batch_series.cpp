@@ -1,9 +1,14 @@
 #include "stats/batch_series.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -96,10 +101,135 @@ void sorted_order(const double* keys, int n, std::vector<std::pair<double, int>>
     for (int i = 0; i < n; ++i) order[i] = static_cast<int>(index[i]);
 }
 
-// What one step of permutations may hold at once, beyond the series itself.
-constexpr std::size_t step_bytes = 24u << 20;
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// A thread that sleeps here takes a few tenths of a millisecond to wake (a virtual machine's
+// idle processor), longer than most gaps between phases: spin for about that long first. False
+// when `ready` did not come true in that time.
+template <class Ready>
+bool spun(const Ready& ready) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(500);
+    for (int i = 1;; ++i) {
+        if (ready()) return true;
+        relax();
+        if (i % 256 == 0 && std::chrono::steady_clock::now() > until) return false;
+    }
+}
 
 }  // namespace
+
+// The calling thread and up to `helpers` more share out the items of one phase after another,
+// each taking the next item as it comes free. Starting a thread costs about a tenth of a
+// millisecond here, so the caller starts one, which starts the rest, and the caller's work
+// begins at once; the others join a phase whenever they are ready. Joining a thread that has
+// ended can take a millisecond more, so the helpers are not joined: each says when it has let
+// go of the team, and the last word lives as long as the last of them.
+class WorkTeam {
+public:
+    using Work = std::function<void(int item, int member)>;
+
+    explicit WorkTeam(int helpers) : shared_(std::make_shared<Shared>()) {
+        if (helpers <= 0) return;
+        shared_->active = 1;
+        try {
+            std::thread([shared = shared_, helpers] {
+                for (int m = 2; m <= helpers && !shared->stopped(); ++m) {
+                    shared->active.fetch_add(1, std::memory_order_relaxed);
+                    try {
+                        std::thread([shared, m] { shared->serve(m); }).detach();
+                    } catch (const std::system_error&) {
+                        shared->leave();  // fewer threads: the same items, taken by those there are
+                        break;
+                    }
+                }
+                shared->serve(1);
+            }).detach();
+        } catch (const std::system_error&) {
+            shared_->active = 0;
+        }
+    }
+    ~WorkTeam() {
+        Shared& s = *shared_;
+        s.word.store(pack(s.epoch + 1, 0, 0) | stop_bit, std::memory_order_release);
+        s.word.notify_all();
+        const auto gone = [&] { return s.active.load(std::memory_order_acquire) == 0; };
+        if (spun(gone)) return;
+        for (int a = s.active.load(std::memory_order_acquire); a != 0;
+             a = s.active.load(std::memory_order_acquire)) {
+            s.active.wait(a, std::memory_order_acquire);
+        }
+    }
+    WorkTeam(const WorkTeam&) = delete;
+    WorkTeam& operator=(const WorkTeam&) = delete;
+
+    // work(item, member) for every item in [0, items), on the team; member 0 is the caller.
+    void run(int items, const Work& work) {
+        Shared& s = *shared_;
+        s.work = &work;
+        s.done.store(0, std::memory_order_relaxed);
+        ++s.epoch;
+        s.word.store(pack(s.epoch, items, 0), std::memory_order_release);
+        s.word.notify_all();
+        s.take_items(0);
+        const auto finished = [&] { return s.done.load(std::memory_order_acquire) >= items; };
+        if (spun(finished)) return;
+        for (int d = s.done.load(std::memory_order_acquire); d < items;
+             d = s.done.load(std::memory_order_acquire)) {
+            s.done.wait(d, std::memory_order_acquire);
+        }
+    }
+
+private:
+    // The phase, its item count and the next item to take, in one word so that a member
+    // never takes an item of a phase that has ended.
+    static constexpr uint64_t stop_bit = uint64_t{1} << 63;
+    static uint64_t pack(uint64_t epoch, uint64_t items, uint64_t next) {
+        return (epoch & 0x7fffff) << 40 | items << 20 | next;
+    }
+
+    struct Shared {
+        uint64_t epoch = 0;  // the caller's alone
+        const Work* work = nullptr;
+        std::atomic<uint64_t> word{0};
+        std::atomic<int> done{0};
+        std::atomic<int> active{0};  // helpers that may still touch the team
+
+        bool stopped() const { return (word.load(std::memory_order_acquire) & stop_bit) != 0; }
+
+        // Takes items of the phase in `word` until none is left.
+        void take_items(int member) {
+            uint64_t w = word.load(std::memory_order_acquire);
+            while ((w & stop_bit) == 0 && (w & 0xfffff) < (w >> 20 & 0xfffff)) {
+                if (!word.compare_exchange_weak(w, w + 1, std::memory_order_acq_rel)) continue;
+                const int items = static_cast<int>(w >> 20 & 0xfffff);
+                (*work)(static_cast<int>(w & 0xfffff), member);
+                if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == items) done.notify_all();
+                w = word.load(std::memory_order_acquire);
+            }
+        }
+
+        void serve(int member) {
+            for (;;) {
+                const uint64_t w = word.load(std::memory_order_acquire);
+                if ((w & stop_bit) != 0) break;
+                take_items(member);
+                if (!spun([&] { return word.load(std::memory_order_acquire) != w; })) {
+                    word.wait(w, std::memory_order_acquire);
+                }
+            }
+            leave();
+        }
+
+        void leave() {
+            if (active.fetch_sub(1, std::memory_order_acq_rel) == 1) active.notify_all();
+        }
+    };
+    std::shared_ptr<Shared> shared_;
+};
 
 void sort2_order(const double* keys, int n, int* order) {
     std::vector<std::pair<double, int>> pairs;
@@ -124,100 +254,130 @@ void batch_fit_observed(BatchSeries& s, int startup) {
         s.fitted[i] = s.obs[i - 1] * w + s.fitted[i - 1] * c;
 }
 
+// Each permutation re-orders the series the one before left, so the series of permutation k is
+// the stage's first series re-ordered by the orders of all permutations up to k composed. A
+// stage is cut into blocks of permutations in a row. For each block a member of the team draws
+// the keys from the block's own point of the generator, sorts them and composes their orders
+// (phase 1); the caller then finds the series each block starts from, a re-ordering per block
+// (phase 2); for each block a member re-orders and fits its series (phase 3). Only phase 2 is
+// serial, and it is as long for a stage of any size.
+namespace {
+
+constexpr int blocks_per_member = 3;
+constexpr int most_members = 1024;  // the items of a phase stay countable in the team's word
+
+// A member's room: keys, sort pairs and buckets, its series; a block's starting series.
+std::size_t member_bytes(int n) {
+    const auto un = static_cast<std::size_t>(n);
+    return un * (2 * sizeof(double) + sizeof(std::pair<double, int>) + 2 * sizeof(uint32_t)) +
+           blocks_per_member * un * sizeof(double);
+}
+
+int members_for(int n, int count, int threads, const BatchTuning& tuning) {
+    if (n <= 0 || count <= 0) return 1;
+    const double steps = static_cast<double>(n) * count;
+    const double worth = std::min(
+        {steps / tuning.steps_per_thread, static_cast<double>(tuning.stage_bytes / member_bytes(n)),
+         static_cast<double>(std::clamp(threads, 1, std::min(count, most_members)))});
+    return std::max(1, static_cast<int>(worth));
+}
+
+}  // namespace
+
+BatchTeam::BatchTeam(int n, int count, int threads, const BatchTuning& tuning)
+    : n_(n),
+      count_(count),
+      members_(members_for(n, count, threads, tuning)),
+      tuning_(tuning),
+      team_(std::make_unique<WorkTeam>(members_ - 1)) {}
+
+BatchTeam::~BatchTeam() = default;
+
 void batch_permutations(const BatchSeries& s, int16_t* seed, int count, int threads,
                         const std::function<void(int, const PermutedFit&)>& take,
-                        double steps_per_thread) {
+                        const BatchTuning& tuning) {
+    BatchTeam team(static_cast<int>(s.obs.size()), count, threads, tuning);
+    batch_permutations(s, seed, team, take);
+}
+
+void batch_permutations(const BatchSeries& s, int16_t* seed, BatchTeam& batch,
+                        const std::function<void(int, const PermutedFit&)>& take) {
+    const int count = batch.count_;
     const int n = static_cast<int>(s.obs.size());
-    const double steps = static_cast<double>(n) * count;
-    threads = std::clamp(static_cast<int>(steps / steps_per_thread), 1, std::max(1, threads));
-    // Enough permutations at a time to keep every thread busy, within step_bytes.
-    const auto per_step = static_cast<std::size_t>(n) * (2 * sizeof(double) + sizeof(int));
-    const std::size_t most =
-        std::max<std::size_t>(1, step_bytes / std::max<std::size_t>(per_step, 1));
-    const int step = static_cast<int>(
-        std::clamp<std::size_t>(std::min<std::size_t>(most, static_cast<std::size_t>(threads) * 16),
-                                1, static_cast<std::size_t>(count)));
-    const int stages = (count + step - 1) / step;
+    if (count <= 0 || n != batch.n_) return;
     const auto un = static_cast<std::size_t>(n);
-    auto size_of = [&](int stage) { return std::min(step, count - stage * step); };
+    const int members = batch.members_;
+    const std::size_t stage_bytes = batch.tuning_.stage_bytes;
+    const std::size_t orders_room = stage_bytes - std::min(stage_bytes, member_bytes(n) * members);
+    const int stage =
+        static_cast<int>(std::clamp<std::size_t>(orders_room / (un * sizeof(int)), members, count));
+    const int most_blocks = std::min(stage, blocks_per_member * members);
+    WorkTeam& team = *batch.team_;
 
-    // Two of each, for this stage and the next: while the threads sort the keys of one stage
-    // and fit the series of the one before, this thread re-orders the series of the stage
-    // between (each series is the one before it re-ordered) and draws the keys of the stage
-    // after, in the generator's order.
-    std::vector<double> keys[2], series[2];
-    std::vector<int> orders[2];
-    std::vector<PermutedFit> fits[2];
-    for (int i = 0; i < 2; ++i) {
-        keys[i].resize(un * step);
-        series[i].resize(un * step);
-        orders[i].resize(un * step);
-        fits[i].resize(static_cast<std::size_t>(step));
+    // Nothing is cleared here: a page is dear to touch the first time, and the member that
+    // first writes it touches it.
+    const Ran1Point start = ran1_point(seed);
+    const std::unique_ptr<int[]> orders(new int[un * stage]);
+    std::vector<PermutedFit> fits(static_cast<std::size_t>(stage));
+    struct Room {
+        std::unique_ptr<double[]> keys, series;
+        std::vector<std::pair<double, int>> pairs;
+        std::vector<uint32_t> starts;
+    };
+    std::vector<Room> rooms(static_cast<std::size_t>(members));
+    for (Room& room : rooms) {
+        room.keys.reset(new double[un]);
+        room.series.reset(new double[un]);
+        room.pairs.reserve(un);
+        room.starts.reserve(un * 2 + 1);
     }
-    std::vector<double> current = s.obs;
-    std::vector<std::vector<std::pair<double, int>>> pairs(static_cast<std::size_t>(threads));
-    std::vector<std::vector<uint32_t>> starts(static_cast<std::size_t>(threads));
+    std::unique_ptr<double[]> current(new double[un]);
+    std::copy(s.obs.begin(), s.obs.end(), current.get());
+    // The series each block but the first starts from.
+    std::vector<std::unique_ptr<double[]>> from(static_cast<std::size_t>(most_blocks));
+    for (int b = 1; b < most_blocks; ++b) from[b].reset(new double[un]);
+    int last_member = 0;  // whose series is the stage's last
 
-    // The keys of a stage's permutations follow each other in the generator's sequence.
-    auto draw = [&](int stage) {
-        ran1_fill_parallel(seed, keys[stage & 1].data(), static_cast<long>(size_of(stage)) * n,
-                           threads);
-    };
-    auto reorder = [&](int stage) {
-        std::vector<double>& to = series[stage & 1];
-        const std::vector<int>& order = orders[stage & 1];
-        for (int b = 0; b < size_of(stage); ++b) {
-            const double* from = b == 0 ? current.data() : to.data() + un * (b - 1);
-            double* into = to.data() + un * b;
-            const int* by = order.data() + un * b;
-            for (int i = 0; i < n; ++i) into[i] = from[by[i]];
-        }
-        std::copy_n(to.data() + un * (size_of(stage) - 1), n, current.data());
-    };
-    auto sort = [&](int stage, int t, int workers) {
-        for (int b = t; b < size_of(stage); b += workers) {
-            sorted_order(keys[stage & 1].data() + un * b, n, pairs[t], starts[t],
-                         orders[stage & 1].data() + un * b);
-        }
-    };
-    auto fit = [&](int stage, int t, int workers) {
-        for (int b = t; b < size_of(stage); b += workers) {
-            const double* obs = series[stage & 1].data() + un * b;
-            const GridBest best = grid_best_weight(obs, n, s.startup_count, start_of(obs, s),
-                                                   s.smallest, s.largest, 5);
-            fits[stage & 1][b] = {best.weight, best.lof};
-        }
-    };
-
-    draw(0);
-    if (stages > 1) draw(1);
-    sort(0, 0, 1);
-    for (int stage = 0; stage <= stages; ++stage) {
-        auto work = [&](int t, int workers) {
-            if (stage + 1 < stages) sort(stage + 1, t, workers);
-            if (stage > 0) fit(stage - 1, t, workers);
+    for (int first = 0; first < count; first += stage) {
+        const int in_stage = std::min(stage, count - first);
+        const int blocks = std::min(in_stage, most_blocks);
+        auto block_begin = [&](int b) {
+            return static_cast<int>(static_cast<long>(in_stage) * b / blocks);
         };
-        auto side = [&] {
-            if (stage < stages) reorder(stage);
-            if (stage + 2 < stages) draw(stage + 2);
-        };
-        const int workers = std::min(threads, step);
-        if (workers == 1) {
-            work(0, 1);
-            side();
-        } else {
-            std::vector<std::thread> pool;
-            pool.reserve(static_cast<std::size_t>(workers));
-            for (int t = 0; t < workers; ++t) pool.emplace_back(work, t, workers);
-            side();
-            for (std::thread& th : pool) th.join();
-        }
-        if (stage > 0) {
-            for (int b = 0; b < size_of(stage - 1); ++b) {
-                take((stage - 1) * step + b + 1, fits[(stage - 1) & 1][b]);
+        team.run(blocks, [&](int b, int member) {
+            Room& room = rooms[member];
+            Ran1Point at = ran1_after(start, static_cast<uint64_t>(first + block_begin(b)) * un);
+            for (int k = block_begin(b); k < block_begin(b + 1); ++k) {
+                ran1_draw(at, room.keys.get(), n);
+                int* order = orders.get() + un * k;
+                sorted_order(room.keys.get(), n, room.pairs, room.starts, order);
+                if (k > block_begin(b)) {
+                    const int* before = order - un;
+                    for (int i = 0; i < n; ++i) order[i] = before[order[i]];
+                }
             }
+        });
+        for (int b = 1; b < blocks; ++b) {
+            const double* was = b == 1 ? current.get() : from[b - 1].get();
+            const int* by = orders.get() + un * (block_begin(b) - 1);
+            for (int i = 0; i < n; ++i) from[b][i] = was[by[i]];
         }
+        team.run(blocks, [&](int b, int member) {
+            const double* was = b == 0 ? current.get() : from[b].get();
+            double* obs = rooms[member].series.get();
+            for (int k = block_begin(b); k < block_begin(b + 1); ++k) {
+                const int* by = orders.get() + un * k;
+                for (int i = 0; i < n; ++i) obs[i] = was[by[i]];
+                const GridBest best = grid_best_weight(obs, n, s.startup_count, start_of(obs, s),
+                                                       s.smallest, s.largest, 5);
+                fits[k] = {best.weight, best.lof};
+            }
+            if (b == blocks - 1) last_member = member;
+        });
+        current.swap(rooms[last_member].series);  // where the next stage starts
+        for (int k = 0; k < in_stage; ++k) take(first + k + 1, fits[k]);
     }
+    ran1_resume(ran1_after(start, static_cast<uint64_t>(count) * un));
 }
 
 }  // namespace tambrix

@@ -1,8 +1,10 @@
 #pragma once
 // The series of a batch run, of any length: the same summary, fit and permutations as the
 // dialogue's fixed store gives a series it can hold, and the permutations on several threads.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tambrix {
@@ -37,15 +39,48 @@ struct PermutedFit {
     double lof = 0.0;
 };
 
-// `count` permutations of the series, each re-ordering the one before as the dialogue does, and
-// each refitted on the 29-weight grid. The keys come from the one generator in the dialogue's
-// order (seed as the dialogue's seed word); the sorts and fits run on at most `threads` threads
-// (fewer for a short run, where starting them would cost more than they save). Each
-// permutation's fit is given to `take` in order, on the calling thread. Pre: the observed fit.
-// A thread costs about what this many steps of a fit (values times permutations) do.
-constexpr double batch_steps_per_thread = 2e6;
-void batch_permutations(const BatchSeries& series, int16_t* seed, int count, int threads,
+// How batch_permutations spends threads and memory; tests make both small.
+struct BatchTuning {
+    // A thread costs about what this many steps of a permutation (values times permutations)
+    // do: a short run starts fewer threads, or none.
+    double steps_per_thread = 2e4;
+    // What one stage of permutations may hold at once beyond the series: a long series gets
+    // fewer threads and shorter stages.
+    std::size_t stage_bytes = std::size_t{40} << 20;
+};
+
+class WorkTeam;
+
+// The threads for `count` permutations of a series of n values, on at most `threads` threads
+// (the caller's among them). They take a while to come up, so a caller with other work to do
+// first starts them first.
+class BatchTeam {
+public:
+    BatchTeam(int n, int count, int threads, const BatchTuning& tuning = {});
+    ~BatchTeam();
+    BatchTeam(const BatchTeam&) = delete;
+    BatchTeam& operator=(const BatchTeam&) = delete;
+    int members() const { return members_; }
+
+private:
+    friend void batch_permutations(const BatchSeries&, int16_t*, BatchTeam&,
+                                   const std::function<void(int, const PermutedFit&)>&);
+    int n_, count_, members_;
+    BatchTuning tuning_;
+    std::unique_ptr<WorkTeam> team_;
+};
+
+// The team's `count` permutations of the series (n values, as the team was made for), each
+// re-ordering the one before as the dialogue does, and each refitted on the 29-weight grid. The
+// keys are the one generator's in the dialogue's order (seed as the dialogue's seed word),
+// whatever the number of threads: each block of permutations is drawn from its own point of
+// the generator's run. Each permutation's fit is given to `take` in order, on the calling
+// thread. Pre: the observed fit.
+void batch_permutations(const BatchSeries& s, int16_t* seed, BatchTeam& team,
+                        const std::function<void(int, const PermutedFit&)>& take);
+// The same with a team of its own.
+void batch_permutations(const BatchSeries& s, int16_t* seed, int count, int threads,
                         const std::function<void(int, const PermutedFit&)>& take,
-                        double steps_per_thread = batch_steps_per_thread);
+                        const BatchTuning& tuning = {});
 
 }  // namespace tambrix

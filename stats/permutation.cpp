@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
-#include <vector>
 
 #include "stats/series_store.h"
 
@@ -270,88 +268,99 @@ uint32_t jump(uint32_t x, uint64_t a, uint64_t c, uint64_t m, uint64_t steps) {
     return static_cast<uint32_t>((mul * x + add) % m);
 }
 
+// a^-1 mod m, for the steps back: every multiplier is prime to its modulus.
+constexpr uint64_t inverse(int64_t a, int64_t m) {
+    int64_t r0 = m, r1 = a, t0 = 0, t1 = 1;
+    while (r1 != 0) {
+        const int64_t q = r0 / r1;
+        const int64_t r = r0 - q * r1;
+        r0 = r1;
+        r1 = r;
+        const int64_t t = t0 - q * t1;
+        t0 = t1;
+        t1 = t;
+    }
+    return static_cast<uint64_t>(t0 < 0 ? t0 + m : t0);
+}
+constexpr uint64_t back1 = inverse(ia1, m1), back2 = inverse(ia2, m2), back3 = inverse(ia3, m3);
+static_assert(back1 * ia1 % m1 == 1 && back2 * ia2 % m2 == 1 && back3 * ia3 % m3 == 1);
+
+// The word before x.
+inline uint32_t step_back(uint32_t x, uint64_t back, uint64_t c, uint64_t m) {
+    return static_cast<uint32_t>((x + m - c) % m * back % m);
+}
+
 }  // namespace
 
-void ran1_fill_parallel(int16_t* seed, double* out, long count, int threads) {
-    constexpr long chunk_least = 1 << 16;
-    if (count <= 0) return;
-    if (threads <= 1 || count < 2 * chunk_least) {
-        for (long done = 0; done < count;) {
-            const long part = std::min<long>(count - done, 1 << 30);
-            ran1_fill(seed, out + done, static_cast<int>(part));
-            done += part;
-        }
-        return;
-    }
-    ran1_fill(seed, out, 1);  // initialises the generator when it must
+Ran1Point ran1_point(int16_t* seed) {
     Ran1State& g = ran1_state;
-    const long rest = count - 1;
-    const int chunks = static_cast<int>(std::min<long>(threads, rest / chunk_least));
-    struct Chunk {
-        long first = 0, end = 0;
-        uint32_t ix1 = 0, ix2 = 0, ix3 = 0;
-        std::array<double, table_size + 1> last{};  // what it writes last into each entry
-        std::array<bool, table_size + 1> written{};
-        std::array<double, table_size + 1> table{};  // the table as it begins
-    };
-    std::vector<Chunk> parts(static_cast<std::size_t>(chunks));
-    for (int c = 0; c < chunks; ++c) {
-        Chunk& p = parts[c];
-        p.first = rest * c / chunks;
-        p.end = rest * (c + 1) / chunks;
-        const auto steps = static_cast<uint64_t>(p.first);
-        p.ix1 = jump(static_cast<uint32_t>(g.ix1), ia1, ic1, m1, steps);
-        p.ix2 = jump(static_cast<uint32_t>(g.ix2), ia2, ic2, m2, steps);
-        p.ix3 = jump(static_cast<uint32_t>(g.ix3), ia3, ic3, m3, steps);
+    if (*seed < 0 || g.initialised == 0) {
+        // The first draw initialises: draw one and step the words back over it, which leaves
+        // the table as the draw found it but for the entry it took and refilled.
+        const double first = ran1(seed);
+        const uint32_t ix3 = static_cast<uint32_t>(g.ix3);
+        const uint32_t j = 1 + (uint32_t{table_size} * ix3) / uint32_t{m3};
+        g.table[j] = first;
+        g.ix1 = static_cast<int32_t>(step_back(static_cast<uint32_t>(g.ix1), back1, ic1, m1));
+        g.ix2 = static_cast<int32_t>(step_back(static_cast<uint32_t>(g.ix2), back2, ic2, m2));
+        g.ix3 = static_cast<int32_t>(step_back(ix3, back3, ic3, m3));
     }
-    // The same steps as ran1_fill; with keys == nullptr only what each entry is left holding.
-    auto run = [](const Chunk& p, double* table, double* keys) {
-        uint32_t ix1 = p.ix1, ix2 = p.ix2, ix3 = p.ix3;
-        for (long i = p.first; i < p.end; ++i) {
-            ix1 = (uint32_t{ia1} * ix1 + uint32_t{ic1}) % uint32_t{m1};
-            ix2 = (uint32_t{ia2} * ix2 + uint32_t{ic2}) % uint32_t{m2};
-            ix3 = (uint32_t{ia3} * ix3 + uint32_t{ic3}) % uint32_t{m3};
-            const uint32_t j = 1 + (uint32_t{table_size} * ix3) / uint32_t{m3};
-            guard_table_index(j);
-            if (keys != nullptr) keys[i] = table[j];
-            table[j] = (ix1 + ix2 * rm2) * rm1;
+    Ran1Point at;
+    at.ix1 = static_cast<uint32_t>(g.ix1);
+    at.ix2 = static_cast<uint32_t>(g.ix2);
+    at.ix3 = static_cast<uint32_t>(g.ix3);
+    at.table = g.table;
+    return at;
+}
+
+// The words by jumps; each entry of the table holds what the last draw that took it wrote,
+// found by stepping back from the new point. The entries go in a few hundred draws, so the walk
+// back is short; an entry no draw since `from` took keeps its value there.
+Ran1Point ran1_after(const Ran1Point& from, uint64_t steps) {
+    Ran1Point at = from;
+    at.ix1 = jump(from.ix1, ia1, ic1, m1, steps);
+    at.ix2 = jump(from.ix2, ia2, ic2, m2, steps);
+    at.ix3 = jump(from.ix3, ia3, ic3, m3, steps);
+    std::array<bool, table_size + 1> found{};
+    int left = table_size;
+    uint32_t ix1 = at.ix1, ix2 = at.ix2, ix3 = at.ix3;
+    for (uint64_t s = steps; s > 0 && left > 0; --s) {
+        const uint32_t j = 1 + (uint32_t{table_size} * ix3) / uint32_t{m3};
+        if (!found[j]) {
+            found[j] = true;
+            --left;
+            at.table[j] = (ix1 + ix2 * rm2) * rm1;
         }
-    };
-    auto in_threads = [&](auto&& work) {
-        std::vector<std::thread> pool;
-        for (int c = 1; c < chunks; ++c) pool.emplace_back(work, c);
-        work(0);
-        for (std::thread& t : pool) t.join();
-    };
-    // Pass 1: what each chunk writes into each entry, from a table marked unwritten.
-    in_threads([&](int c) {
-        Chunk& p = parts[c];
-        std::array<double, table_size + 1> table;
-        table.fill(-1.0);  // deviates lie in [0, 1): -1 marks an entry the chunk leaves alone
-        run(p, table.data(), nullptr);
-        for (int j = 1; j <= table_size; ++j) {
-            p.written[j] = table[j] != -1.0;
-            p.last[j] = table[j];
-        }
-    });
-    // The table each chunk begins with, from the one before.
-    std::array<double, table_size + 1> table = g.table;
-    for (Chunk& p : parts) {
-        p.table = table;
-        for (int j = 1; j <= table_size; ++j) {
-            if (p.written[j]) table[j] = p.last[j];
-        }
+        ix1 = step_back(ix1, back1, ic1, m1);
+        ix2 = step_back(ix2, back2, ic2, m2);
+        ix3 = step_back(ix3, back3, ic3, m3);
     }
-    // Pass 2: the keys, each chunk from its own table.
-    in_threads([&](int c) {
-        Chunk& p = parts[c];
-        std::array<double, table_size + 1> own = p.table;
-        run(p, own.data(), out + 1);
-    });
-    g.table = table;
-    g.ix1 = static_cast<int32_t>(jump(static_cast<uint32_t>(g.ix1), ia1, ic1, m1, rest));
-    g.ix2 = static_cast<int32_t>(jump(static_cast<uint32_t>(g.ix2), ia2, ic2, m2, rest));
-    g.ix3 = static_cast<int32_t>(jump(static_cast<uint32_t>(g.ix3), ia3, ic3, m3, rest));
+    return at;
+}
+
+void ran1_draw(Ran1Point& at, double* out, long count) {
+    uint32_t ix1 = at.ix1, ix2 = at.ix2, ix3 = at.ix3;
+    for (long i = 0; i < count; ++i) {
+        ix1 = (uint32_t{ia1} * ix1 + uint32_t{ic1}) % uint32_t{m1};
+        ix2 = (uint32_t{ia2} * ix2 + uint32_t{ic2}) % uint32_t{m2};
+        ix3 = (uint32_t{ia3} * ix3 + uint32_t{ic3}) % uint32_t{m3};
+        const uint32_t j = 1 + (uint32_t{table_size} * ix3) / uint32_t{m3};
+        guard_table_index(j);
+        out[i] = at.table[j];
+        at.table[j] = (ix1 + ix2 * rm2) * rm1;
+    }
+    at.ix1 = ix1;
+    at.ix2 = ix2;
+    at.ix3 = ix3;
+}
+
+void ran1_resume(const Ran1Point& at) {
+    Ran1State& g = ran1_state;
+    g.ix1 = static_cast<int32_t>(at.ix1);
+    g.ix2 = static_cast<int32_t>(at.ix2);
+    g.ix3 = static_cast<int32_t>(at.ix3);
+    g.table = at.table;
+    g.initialised = 1;
 }
 
 void permute_series(int16_t* seed) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 
@@ -29,10 +30,21 @@ void heap_sort2(int n, double* ra, double* rb);
 // The deviates of `count` calls of ran1 in a row, into out[0..count-1].
 void ran1_fill(int16_t* seed, double* out, int count);
 
-// The same deviates as ran1_fill of `count`, drawn on up to `threads` threads: each part of the
-// run of draws starts from the generator's words moved on by jumps and from the table the parts
-// before it leave.
-void ran1_fill_parallel(int16_t* seed, double* out, long count, int threads);
+// The generator's words and table at one point of its run. The deviates from any later point
+// can be drawn from it alone, so that several threads can draw parts of one run of them.
+struct Ran1Point {
+    uint32_t ix1 = 0, ix2 = 0, ix3 = 0;
+    std::array<double, 98> table{};  // entries 1..97
+};
+
+// Where the generator stands, initialised first when its next call would initialise it.
+Ran1Point ran1_point(int16_t* seed);
+// The point `steps` draws after `from`.
+Ran1Point ran1_after(const Ran1Point& from, uint64_t steps);
+// The next `count` deviates from a point, moving it on.
+void ran1_draw(Ran1Point& at, double* out, long count);
+// The generator goes on from a point.
+void ran1_resume(const Ran1Point& at);
 
 // One random re-ordering of series_store.obs[0..count-1], drawing one key per observation
 // into fitted[0..count-1] (left there, sorted).

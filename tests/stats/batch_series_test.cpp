@@ -33,17 +33,18 @@ BatchSeries batch_of(const std::vector<double>& values, int startup) {
     return s;
 }
 
-std::vector<PermutedFit> permuted(const BatchSeries& s, int16_t seed, int count, int threads) {
+// Every thread asked for takes part, however short the run; with `stage_bytes` small the
+// permutations go in stages of a few each.
+std::vector<PermutedFit> permuted(const BatchSeries& s, int16_t seed, int count, int threads,
+                                  std::size_t stage_bytes = BatchTuning{}.stage_bytes) {
     ran1_reset();
     std::vector<PermutedFit> fits;
-    // Every thread asked for takes part, however short the run.
-    batch_permutations(
-        s, &seed, count, threads,
-        [&fits](int perm, const PermutedFit& f) {
-            EXPECT_EQ(perm, static_cast<int>(fits.size()) + 1);
-            fits.push_back(f);
-        },
-        1.0);
+    batch_permutations(s, &seed, count, threads,
+                       [&fits](int perm, const PermutedFit& f) {
+                           EXPECT_EQ(perm, static_cast<int>(fits.size()) + 1);
+                           fits.push_back(f);
+                       },
+                       {1.0, stage_bytes});
     return fits;
 }
 
@@ -114,6 +115,10 @@ TEST_F(BatchSeriesTest, PermutationsAreTheStoresLoopOnEveryThreadCount) {
         for (const int threads : {1, 2, 5, 64}) {
             SCOPED_TRACE(threads);
             expect_same_bits(permuted(batch, -29, 60, threads), store);
+            // Room for the threads and 7 permutations a stage: below 60 threads, 9 stages, the
+            // last of 4.
+            const std::size_t room = 300 * 64 * std::min(threads, 60) + 7 * 300 * sizeof(int);
+            expect_same_bits(permuted(batch, -29, 60, threads, room), store);
         }
     }
 }
@@ -179,21 +184,33 @@ TEST_F(BatchSeriesTest, TheObservedFitOfALongSeriesIsItsLeastSquaresWeight) {
     EXPECT_LT(best_weight, 1.0);
 }
 
-// The deviates drawn in parts on several threads are the one generator's, in its order, and
-// leave it where drawing them one by one does.
-TEST_F(BatchSeriesTest, DrawingOnThreadsGivesTheGeneratorsOwnSequence) {
+// Drawn from points far into the run, the deviates are the one generator's, in its order, and
+// the generator resumed at a point goes on as drawing every deviate one by one leaves it. The
+// first point is taken before the first draw (which initialises), and again after it.
+TEST_F(BatchSeriesTest, DrawingFromPointsGivesTheGeneratorsOwnSequence) {
     const long count = 700001;
-    ran1_reset();
-    int16_t seed = -977;
-    std::vector<double> serial(count + 3);
-    ran1_fill(&seed, serial.data(), static_cast<int>(count));
-    ran1_fill(&seed, serial.data() + count, 3);  // where the generator was left
-    for (const int threads : {1, 2, 7, 16}) {
-        SCOPED_TRACE(threads);
+    for (const bool drawn_first : {false, true}) {
+        SCOPED_TRACE(drawn_first);
+        ran1_reset();
+        int16_t seed = -977;
+        std::vector<double> serial(count + 3);
+        ran1_fill(&seed, serial.data(), static_cast<int>(count));
+        ran1_fill(&seed, serial.data() + count, 3);
+
         ran1_reset();
         int16_t again = -977;
+        const long skip = drawn_first ? 5 : 0;
         std::vector<double> drawn(count + 3);
-        ran1_fill_parallel(&again, drawn.data(), count, threads);
+        if (drawn_first) ran1_fill(&again, drawn.data(), static_cast<int>(skip));
+        const Ran1Point start = ran1_point(&again);
+        EXPECT_EQ(again, 1);
+        // Parts of every size, a short first one and one across the generator's periods.
+        const long cuts[] = {skip, skip + 1, skip + 97, skip + 600, 250000, 500000, count};
+        for (std::size_t c = 0; c + 1 < std::size(cuts); ++c) {
+            Ran1Point at = ran1_after(start, static_cast<uint64_t>(cuts[c] - skip));
+            ran1_draw(at, drawn.data() + cuts[c], cuts[c + 1] - cuts[c]);
+        }
+        ran1_resume(ran1_after(start, static_cast<uint64_t>(count - skip)));
         ran1_fill(&again, drawn.data() + count, 3);
         EXPECT_EQ(again, seed);
         for (long i = 0; i < count + 3; ++i) {
