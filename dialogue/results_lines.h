@@ -5,6 +5,13 @@
 
 namespace tambrix {
 
+// printf's "%*.*f" of a value, right-aligned in `width`, written at `at`; the end of it is
+// returned. The digits are the value's exact decimal rounded, as printf's are: with one decimal
+// or more a double never lies exactly halfway, so the two always agree. At most fixed_bytes,
+// for a width and a precision below 32.
+inline constexpr int fixed_bytes = 352;
+char* put_fixed(char* at, double value, int width, int precision);
+
 void results_summary_lines(std::FILE* out, const char* history_name, int count, double largest,
                            double smallest, double mean, double std_dev);
 void results_startup_lines(std::FILE* out, int startup_count, int count);
