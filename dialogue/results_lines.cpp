@@ -3,17 +3,20 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <version>
 
 namespace tambrix {
 
 char* put_fixed(char* at, double value, int width, int precision) {
     char digits[fixed_bytes];
     int length = 0;
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
     if (std::isfinite(value)) {
         const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value,
                                                      std::chars_format::fixed, precision);
         if (r.ec == std::errc()) length = static_cast<int>(r.ptr - digits);
     }
+#endif
     if (length == 0) {
         length = std::snprintf(digits, sizeof digits, "%.*f", precision, value);
         if (length < 0 || length >= static_cast<int>(sizeof digits)) length = 0;

@@ -7,7 +7,8 @@ namespace tambrix {
 
 // printf's "%*.*f" of a value, right-aligned in `width`, written at `at`; the end of it is
 // returned. The digits are the value's exact decimal rounded, as printf's are: with one decimal
-// or more a double never lies exactly halfway, so the two always agree. At most fixed_bytes,
+// or more a double never lies exactly halfway, so the two always agree. (A C++ library without
+// std::to_chars for doubles, the web edition's, has printf write them.) At most fixed_bytes,
 // for a width and a precision below 32.
 inline constexpr int fixed_bytes = 352;
 char* put_fixed(char* at, double value, int width, int precision);

@@ -49,58 +49,6 @@ double start_of(const double* obs, const BatchSeries& s) {
     return mean;
 }
 
-// Keys in [0, 1) by bucket, the buckets in key order, then an insertion pass that moves no key
-// across a bucket's border: about n steps for the generator's even keys. False, with `pairs`
-// in no particular order, when a key lies outside [0, 1).
-bool bucket_sort(const double* keys, int n, std::vector<std::pair<double, int>>& pairs,
-                 std::vector<uint32_t>& starts) {
-    uint32_t buckets = 2;
-    while (buckets < static_cast<uint32_t>(n)) buckets *= 2;
-    starts.assign(buckets + 1, 0);
-    for (int i = 0; i < n; ++i) {
-        if (!(keys[i] >= 0.0 && keys[i] < 1.0)) return false;
-        ++starts[static_cast<uint32_t>(keys[i] * buckets) + 1];
-    }
-    for (uint32_t b = 1; b <= buckets; ++b) starts[b] += starts[b - 1];
-    for (int i = 0; i < n; ++i) {
-        pairs[starts[static_cast<uint32_t>(keys[i] * buckets)]++] = {keys[i], i};
-    }
-    for (int i = 1; i < n; ++i) {
-        const std::pair<double, int> p = pairs[i];
-        int j = i;
-        while (j > 0 && pairs[j - 1].first > p.first) {
-            pairs[j] = pairs[j - 1];
-            --j;
-        }
-        pairs[j] = p;
-    }
-    return true;
-}
-
-// The order the heap sort puts the keys in: order[i] is the index of the key that lands at i.
-// Distinct keys have one sorted order, which any sort finds; equal ones need the heap sort's.
-void sorted_order(const double* keys, int n, std::vector<std::pair<double, int>>& pairs,
-                  std::vector<uint32_t>& starts, int* order) {
-    pairs.resize(static_cast<std::size_t>(n));
-    if (!bucket_sort(keys, n, pairs, starts)) {
-        for (int i = 0; i < n; ++i) pairs[i] = {keys[i], i};
-        std::sort(pairs.begin(), pairs.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-    }
-    bool distinct = true;
-    for (int i = 1; i < n && distinct; ++i) distinct = pairs[i - 1].first < pairs[i].first;
-    if (distinct) {
-        for (int i = 0; i < n; ++i) order[i] = pairs[i].second;
-        return;
-    }
-    std::vector<std::pair<double, int>>().swap(pairs);  // its room for the heap sort's
-    std::vector<double> sorted(keys, keys + n);
-    std::vector<double> index(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) index[i] = i;
-    heap_sort2(n, sorted.data(), index.data());
-    for (int i = 0; i < n; ++i) order[i] = static_cast<int>(index[i]);
-}
-
 inline void relax() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
@@ -231,12 +179,6 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
-void sort2_order(const double* keys, int n, int* order) {
-    std::vector<std::pair<double, int>> pairs;
-    std::vector<uint32_t> starts;
-    sorted_order(keys, n, pairs, starts, order);
-}
-
 void batch_fit_observed(BatchSeries& s, int startup) {
     const int n = static_cast<int>(s.obs.size());
     s.startup_count = std::min(startup, n / 2);
@@ -269,7 +211,7 @@ constexpr int most_members = 1024;  // the items of a phase stay countable in th
 // A member's room: keys, sort pairs and buckets, its series; a block's starting series.
 std::size_t member_bytes(int n) {
     const auto un = static_cast<std::size_t>(n);
-    return un * (2 * sizeof(double) + sizeof(std::pair<double, int>) + 2 * sizeof(uint32_t)) +
+    return un * (3 * sizeof(double) + 5 * sizeof(uint32_t)) +
            blocks_per_member * un * sizeof(double);
 }
 
@@ -321,15 +263,15 @@ void batch_permutations(const BatchSeries& s, int16_t* seed, BatchTeam& batch,
     std::vector<PermutedFit> fits(static_cast<std::size_t>(stage));
     struct Room {
         std::unique_ptr<double[]> keys, series;
-        std::vector<std::pair<double, int>> pairs;
-        std::vector<uint32_t> starts;
+        SortRoom sort;
     };
     std::vector<Room> rooms(static_cast<std::size_t>(members));
     for (Room& room : rooms) {
         room.keys.reset(new double[un]);
         room.series.reset(new double[un]);
-        room.pairs.reserve(un);
-        room.starts.reserve(un * 2 + 1);
+        room.sort.sorted.reserve(un);
+        room.sort.bucket.reserve(un);
+        room.sort.starts.reserve(un * 4 + 1);
     }
     std::unique_ptr<double[]> current(new double[un]);
     std::copy(s.obs.begin(), s.obs.end(), current.get());
@@ -350,7 +292,7 @@ void batch_permutations(const BatchSeries& s, int16_t* seed, BatchTeam& batch,
             for (int k = block_begin(b); k < block_begin(b + 1); ++k) {
                 ran1_draw(at, room.keys.get(), n);
                 int* order = orders.get() + un * k;
-                sorted_order(room.keys.get(), n, room.pairs, room.starts, order);
+                sort2_order(room.keys.get(), n, order, room.sort);
                 if (k > block_begin(b)) {
                     const int* before = order - un;
                     for (int i = 0; i < n; ++i) order[i] = before[order[i]];

@@ -30,10 +30,6 @@ void batch_summary(BatchSeries& series);
 // the dialogue's search leaves it.
 void batch_fit_observed(BatchSeries& series, int startup);
 
-// The order sort2 leaves keys[0..n-1] in, for any n: order[i] is the index of the key that lands
-// at i (equal keys where the heap sort puts them).
-void sort2_order(const double* keys, int n, int* order);
-
 struct PermutedFit {
     double weight = 0.0;
     double lof = 0.0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "stats/series_store.h"
 
@@ -65,82 +66,48 @@ inline void guard_table_index(int64_t j) {
     return deviate;
 }
 
-// A sort of distinct keys has a single answer, so any sort that yields it may stand in for
-// the heap sort. This one buckets the keys by value, then finishes with an insertion pass
-// (nothing crosses a bucket border). It gives up, leaving both arrays untouched, on equal
-// keys, NaN, an infinite or degenerate span, a long series or badly clustered keys; the
-// heap sort then decides.
-constexpr int max_buckets = 1024;
-static_assert(max_buckets >= 2 * max_obs);
-
-bool sort2_distinct(int n, double* ra, double* rb) {
-    if (n > max_obs) return false;
-    // Four running extremes hide the compare latency; NaN compares false everywhere, so it
-    // is caught on its own.
-    double lo4[4] = {ra[0], ra[0], ra[0], ra[0]};
-    double hi4[4] = {ra[0], ra[0], ra[0], ra[0]};
-    bool nan = false;
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        for (int l = 0; l < 4; ++l) {
-            const double x = ra[i + l];
-            nan |= x != x;
-            lo4[l] = x < lo4[l] ? x : lo4[l];
-            hi4[l] = x > hi4[l] ? x : hi4[l];
-        }
+// Distinct keys have one sorted order, which any sort finds: keys in [0, 1) go by bucket, the
+// buckets in key order and about half of them empty, then an insertion pass that moves no key
+// across a bucket's border. Ties, a key outside [0, 1) or NaN end it early: false, with `tied`
+// telling which.
+bool bucket_order(const double* keys, int n, SortRoom& room, int* order, bool& tied) {
+    tied = false;
+    uint32_t buckets = 2;
+    while (buckets < 2 * static_cast<uint32_t>(n)) buckets *= 2;
+    const auto scale = static_cast<double>(buckets);  // a power of two: k * scale is exact
+    room.starts.assign(buckets + 1, 0);
+    room.bucket.resize(static_cast<std::size_t>(n));
+    room.sorted.resize(static_cast<std::size_t>(n));
+    uint32_t* bucket = room.bucket.data();
+    uint32_t* starts = room.starts.data();
+    double* sorted = room.sorted.data();
+    for (int i = 0; i < n; ++i) {
+        const double k = keys[i];
+        if (!(k >= 0.0 && k < 1.0)) return false;
+        bucket[i] = static_cast<uint32_t>(k * scale);
+        ++starts[bucket[i] + 1];
     }
-    for (; i < n; ++i) {
-        const double x = ra[i];
-        nan |= x != x;
-        lo4[0] = x < lo4[0] ? x : lo4[0];
-        hi4[0] = x > hi4[0] ? x : hi4[0];
+    for (uint32_t b = 1; b <= buckets; ++b) starts[b] += starts[b - 1];
+    for (int i = 0; i < n; ++i) {
+        const uint32_t at = starts[bucket[i]]++;
+        sorted[at] = keys[i];
+        order[at] = i;
     }
-    if (nan) return false;
-    const double lo = std::min(std::min(lo4[0], lo4[1]), std::min(lo4[2], lo4[3]));
-    const double hi = std::max(std::max(hi4[0], hi4[1]), std::max(hi4[2], hi4[3]));
-    int buckets = 2;
-    while (buckets < 2 * n) buckets *= 2;
-    const double span = hi - lo;
-    const double scale = buckets / span;
-    if (!(span > 0.0) || !std::isfinite(span) || !std::isfinite(scale)) return false;
-
-    // The bucket of a key never decreases as the key grows: subtraction, product and the
-    // cut toward zero are all monotonic.
-    std::array<int32_t, max_obs> bucket_of;
-    for (i = 0; i < n; ++i) {
-        const auto b = static_cast<int32_t>((ra[i] - lo) * scale);
-        bucket_of[i] = b < buckets ? b : buckets - 1;
-    }
-    std::array<uint32_t, max_buckets + 1> start{};
-    for (i = 0; i < n; ++i) ++start[bucket_of[i] + 1];
-    for (int b = 1; b <= buckets; ++b) start[b] += start[b - 1];
-
-    struct Pair {
-        double key;
-        double value;
-    };
-    std::array<Pair, max_obs> out;
-    for (i = 0; i < n; ++i) out[start[bucket_of[i]]++] = Pair{ra[i], rb[i]};
-
-    const int move_budget = 4 * n;
-    int moves = 0;
-    for (i = 1; i < n; ++i) {
-        const Pair p = out[i];
+    for (int i = 1; i < n; ++i) {
+        const double k = sorted[i];
+        if (sorted[i - 1] < k) continue;
+        const int o = order[i];
         int j = i;
-        while (j > 0 && out[j - 1].key > p.key) {
-            out[j] = out[j - 1];
-            --j;
+        for (; j > 0 && sorted[j - 1] > k; --j) {
+            sorted[j] = sorted[j - 1];
+            order[j] = order[j - 1];
         }
-        out[j] = p;
-        moves += i - j;
-        if (moves > move_budget) return false;
-    }
-    for (i = 1; i < n; ++i) {
-        if (out[i - 1].key == out[i].key) return false;
-    }
-    for (i = 0; i < n; ++i) {
-        ra[i] = out[i].key;
-        rb[i] = out[i].value;
+        if (j > 0 && sorted[j - 1] == k) {
+            tied = true;
+            return false;
+        }
+        sorted[j] = k;
+        order[j] = o;
     }
     return true;
 }
@@ -213,9 +180,41 @@ void heap_sort2(int n, double* ra, double* rb) {
     }
 }
 
+void sort2_order(const double* keys, int n, int* order, SortRoom& room) {
+    if (n <= 0) return;
+    bool tied = false;
+    if (bucket_order(keys, n, room, order, tied)) return;
+    if (!tied) {
+        // Keys no generator draws: any sort, as long as they are distinct.
+        for (int i = 0; i < n; ++i) order[i] = i;
+        std::sort(order, order + n, [keys](int a, int b) { return keys[a] < keys[b]; });
+        bool distinct = true;
+        for (int i = 1; i < n && distinct; ++i) distinct = keys[order[i - 1]] < keys[order[i]];
+        if (distinct) return;
+    }
+    std::vector<double> sorted(keys, keys + n);
+    std::vector<double> index(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) index[i] = i;
+    heap_sort2(n, sorted.data(), index.data());
+    for (int i = 0; i < n; ++i) order[i] = static_cast<int>(index[i]);
+}
+
+void sort2_order(const double* keys, int n, int* order) {
+    SortRoom room;
+    sort2_order(keys, n, order, room);
+}
+
 void sort2(int16_t n, double* ra, double* rb) {
     if (n < 2) return;
-    if (!sort2_distinct(n, ra, rb)) reference_sort2(n, ra, rb);
+    thread_local SortRoom room;
+    thread_local std::vector<int> order;
+    thread_local std::vector<double> was;
+    order.resize(static_cast<std::size_t>(n));
+    sort2_order(ra, n, order.data(), room);
+    was.assign(ra, ra + n);
+    for (int i = 0; i < n; ++i) ra[i] = was[order[i]];
+    was.assign(rb, rb + n);
+    for (int i = 0; i < n; ++i) rb[i] = was[order[i]];
 }
 
 void reference_permute_series(int16_t* seed) {

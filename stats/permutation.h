@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <vector>
 
 namespace tambrix {
 
@@ -19,6 +20,17 @@ int16_t clock_seed();
 // The seed word of a typed seed: its low 16 bits, made negative; 0 takes the clock.
 int16_t seed_word(int typed);
 int16_t clock_seed_from(std::time_t seconds);
+
+// Room for sort2_order, kept from call to call.
+struct SortRoom {
+    std::vector<double> sorted;
+    std::vector<uint32_t> bucket, starts;
+};
+
+// The order sort2 leaves keys[0..n-1] in, for any n: order[i] is the index of the key that lands
+// at i (equal keys where the heap sort puts them).
+void sort2_order(const double* keys, int n, int* order, SortRoom& room);
+void sort2_order(const double* keys, int n, int* order);
 
 // Heap sort of ra[0..n-1] into ascending order, applying the same re-ordering to rb[0..n-1].
 // Equal keys come out in the heap sort's own order. Does nothing for n < 2.
