@@ -41,12 +41,7 @@ namespace {
 // The start of the fit of a series in this order, as begin_search finds it.
 double start_of(const double* obs, const BatchSeries& s) {
     if (s.startup_count == 0) return s.start_value;
-    double mean = 0.0;
-    for (int i = 0; i < s.startup_count; ++i) mean += obs[i];
-    mean /= s.startup_count;
-    if (mean < s.smallest) mean = s.smallest;
-    if (mean > s.largest) mean = s.largest;
-    return mean;
+    return startup_mean(obs, s.startup_count, s.smallest, s.largest);
 }
 
 inline void relax() {

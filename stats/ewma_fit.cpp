@@ -23,9 +23,8 @@ namespace {
 
 constexpr double weight_step = 0.01;
 
-bool fit_args_valid(double weight, double start) {
-    const SeriesStore& s = series_store;
-    return !(weight < 0.0 || weight > 1.0 || start < s.smallest || start > s.largest);
+bool fit_args_valid(double weight, double start, double smallest, double largest) {
+    return !(weight < 0.0 || weight > 1.0 || start < smallest || start > largest);
 }
 
 // Texts are formatted here so that every byte is ours; 512 bytes hold "%9.4lf" of any double.
@@ -160,7 +159,7 @@ constinit LanesFn active_lanes = nullptr;
 void lanes_lack_of_fit(const double* obs, int k, int n, double smallest, double largest,
                        const int16_t* js, int lanes, double start, double* out) {
     auto valid = [smallest, largest](double weight, double from) {
-        return !(weight < 0.0 || weight > 1.0 || from < smallest || from > largest);
+        return fit_args_valid(weight, from, smallest, largest);
     };
     double w[max_lanes];
     double c[max_lanes];
@@ -192,7 +191,7 @@ void lanes_lack_of_fit(const int16_t* js, int lanes, double start, double* out) 
 
 double lack_of_fit(double weight, double start) {
     SeriesStore& s = series_store;
-    if (!fit_args_valid(weight, start)) return invalid_fit;
+    if (!fit_args_valid(weight, start, s.smallest, s.largest)) return invalid_fit;
     const int16_t k = s.startup_count;
     const double c = 1.0 - weight;
     s.fitted[k] = start;
@@ -206,14 +205,18 @@ double lack_of_fit(double weight, double start) {
     return sum;
 }
 
+double startup_mean(const double* obs, int startup_count, double smallest, double largest) {
+    double mean = 0.0;
+    for (int i = 0; i < startup_count; ++i) mean += obs[i];
+    mean /= startup_count;
+    if (mean < smallest) mean = smallest;
+    if (mean > largest) mean = largest;
+    return mean;
+}
+
 double startup_mean() {
     const SeriesStore& s = series_store;
-    double mean = 0.0;
-    for (int16_t i = 0; i < s.startup_count; ++i) mean += s.obs[i];
-    mean /= s.startup_count;
-    if (mean < s.smallest) mean = s.smallest;
-    if (mean > s.largest) mean = s.largest;
-    return mean;
+    return startup_mean(s.obs.data(), s.startup_count, s.smallest, s.largest);
 }
 
 double reference_search_best_weight(WindowRecord* window, int16_t grid) {

@@ -30,6 +30,8 @@ double lack_of_fit(double weight, double start);
 // alone can put the mean of equal values just outside them, which would void every weight.
 // Pre: startup_count > 0.
 double startup_mean();
+// The same of obs[0..startup_count-1], a series held outside the store.
+double startup_mean(const double* obs, int startup_count, double smallest, double largest);
 
 // What every search begins with: with startup_count > 0, start_value = startup_mean() and the
 // first startup_count fitted values set to it; nothing otherwise.
