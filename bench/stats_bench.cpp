@@ -1,7 +1,9 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <thread>
 
+#include "stats/batch_series.h"
 #include "stats/ewma_fit.h"
 #include "stats/permutation.h"
 #include "stats/series_store.h"
@@ -107,6 +109,41 @@ BENCHMARK_CAPTURE(BM_SimulationStep, fast, permute_series, search_best_weight)
     ->Arg(50)
     ->Arg(500)
     ->Unit(benchmark::kMicrosecond);
+
+// tambrix run's permutations inside the process: n values, P permutations, on one thread
+// (threads 1) or the machine's cores (threads 0), the team's start and end included.
+void BM_BatchPermutations(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int count = static_cast<int>(state.range(1));
+    const int threads = state.range(2) > 0 ? static_cast<int>(state.range(2))
+                                           : static_cast<int>(std::thread::hardware_concurrency());
+    std::mt19937_64 rng(42);
+    std::normal_distribution<double> noise(50.0, 10.0);
+    BatchSeries series;
+    double level = 0.0;
+    for (int i = 0; i < n; ++i) {
+        level += 0.2 * (noise(rng) - 50.0);
+        batch_add(series, noise(rng) + level);
+    }
+    batch_summary(series);
+    batch_fit_observed(series, 5);
+    double sum = 0.0;
+    for (auto _ : state) {
+        ran1_reset();
+        int16_t seed = -7;
+        batch_permutations(series, &seed, count, threads,
+                           [&sum](int, const PermutedFit& fit) { sum += fit.lof; });
+    }
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_BatchPermutations)
+    ->ArgNames({"n", "P", "threads"})
+    ->Args({500, 500, 1})
+    ->Args({500, 500, 0})
+    ->Args({20000, 200, 1})
+    ->Args({20000, 200, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tambrix
