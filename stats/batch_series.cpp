@@ -51,10 +51,11 @@ inline void relax() {
 }
 
 // A thread that sleeps here takes a few tenths of a millisecond to wake (a virtual machine's
-// idle processor), longer than most gaps between phases: spin for about that long first. False
-// when `ready` did not come true in that time.
+// idle processor), longer than most gaps between phases: spin for about that long first, when
+// every thread has a processor of its own. False when `ready` did not come true in that time.
 template <class Ready>
-bool spun(const Ready& ready) {
+bool spun(const Ready& ready, bool spin) {
+    if (!spin) return ready();
     const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(500);
     for (int i = 1;; ++i) {
         if (ready()) return true;
@@ -77,6 +78,7 @@ public:
 
     explicit WorkTeam(int helpers) : shared_(std::make_shared<Shared>()) {
         if (helpers <= 0) return;
+        shared_->spin = static_cast<unsigned>(helpers) < std::thread::hardware_concurrency();
         shared_->active = 1;
         try {
             std::thread([shared = shared_, helpers] {
@@ -100,7 +102,7 @@ public:
         s.word.store(pack(s.epoch + 1, 0, 0) | stop_bit, std::memory_order_release);
         s.word.notify_all();
         const auto gone = [&] { return s.active.load(std::memory_order_acquire) == 0; };
-        if (spun(gone)) return;
+        if (spun(gone, s.spin)) return;
         for (int a = s.active.load(std::memory_order_acquire); a != 0;
              a = s.active.load(std::memory_order_acquire)) {
             s.active.wait(a, std::memory_order_acquire);
@@ -119,7 +121,7 @@ public:
         s.word.notify_all();
         s.take_items(0);
         const auto finished = [&] { return s.done.load(std::memory_order_acquire) >= items; };
-        if (spun(finished)) return;
+        if (spun(finished, s.spin)) return;
         for (int d = s.done.load(std::memory_order_acquire); d < items;
              d = s.done.load(std::memory_order_acquire)) {
             s.done.wait(d, std::memory_order_acquire);
@@ -135,6 +137,7 @@ private:
     }
 
     struct Shared {
+        bool spin = false;
         uint64_t epoch = 0;  // the caller's alone
         const Work* work = nullptr;
         std::atomic<uint64_t> word{0};
@@ -160,7 +163,7 @@ private:
                 const uint64_t w = word.load(std::memory_order_acquire);
                 if ((w & stop_bit) != 0) break;
                 take_items(member);
-                if (!spun([&] { return word.load(std::memory_order_acquire) != w; })) {
+                if (!spun([&] { return word.load(std::memory_order_acquire) != w; }, spin)) {
                     word.wait(w, std::memory_order_acquire);
                 }
             }
