@@ -286,6 +286,9 @@ void batch_permutations(const BatchSeries& s, int16_t* seed, BatchTeam& batch,
         };
         team.run(blocks, [&](int b, int member) {
             Room& room = rooms[member];
+            // The block's starting series is written by phase 2 alone; its pages are first
+            // touched here, on the threads.
+            if (first == 0 && b > 0) std::fill_n(from[b].get(), n, 0.0);
             Ran1Point at = ran1_after(start, static_cast<uint64_t>(first + block_begin(b)) * un);
             for (int k = block_begin(b); k < block_begin(b + 1); ++k) {
                 ran1_draw(at, room.keys.get(), n);
