@@ -59,6 +59,9 @@ bool encode_png(std::FILE* out, const PcState& screen, const png_color* palette,
     // which run-length matching finds at a fraction of level 1's time, in fewer bytes.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_set_compression_strategy(png, Z_RLE);
+    // Run-length matching looks nothing up: a smaller hash table is less to clear and to slide
+    // along, and blocks of 2048 symbols still hold the plot's runs.
+    png_set_compression_mem_level(png, 5);
     png_write_info(png, info);
     uint8_t row[raster_nibble_row_bytes];
     for (int y = 0; y < raster_height; ++y) {
