@@ -4,6 +4,7 @@
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <array>
 #include <cerrno>
@@ -21,9 +22,6 @@ namespace tambrix {
 namespace {
 
 constexpr std::size_t message_bytes = 200;
-// Level 1 already finds the screen's runs; higher levels cost far more time than they save
-// bytes.
-constexpr int picture_compression_level = 1;
 constexpr const char* not_graphics = "the screen is not showing graphics";
 
 [[noreturn]] void on_png_error(png_structp png, png_const_charp message) {
@@ -35,7 +33,7 @@ constexpr const char* not_graphics = "the screen is not showing graphics";
 void on_png_warning(png_structp, png_const_charp) {}
 
 // libpng leaves this frame by longjmp on an error, so nothing in it has a destructor.
-bool encode_png(std::FILE* out, const uint8_t* pixels, const png_color* palette, char* message) {
+bool encode_png(std::FILE* out, const PcState& screen, const png_color* palette, char* message) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, message, on_png_error, on_png_warning);
     if (png == nullptr) {
@@ -57,18 +55,17 @@ bool encode_png(std::FILE* out, const uint8_t* pixels, const png_color* palette,
     png_set_IHDR(png, info, raster_width, raster_height, 4, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette, 16);
-    // Palette images compress best unfiltered; the screen's long runs of one colour compress
-    // well at a low level, quickly.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_compression_level(png, picture_compression_level);
+    // A plot's rows mostly repeat the row above: filtered by it they are long runs of zeros,
+    // which run-length matching finds at a fraction of level 1's time, in fewer bytes.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_compression_strategy(png, Z_RLE);
+    // Run-length matching looks nothing up: a smaller hash table is less to clear and to slide
+    // along, and blocks of 2048 symbols still hold the plot's runs.
+    png_set_compression_mem_level(png, 5);
     png_write_info(png, info);
-    static_assert(raster_width % 2 == 0);
-    static uint8_t row[raster_width / 2];
+    uint8_t row[raster_nibble_row_bytes];
     for (int y = 0; y < raster_height; ++y) {
-        const uint8_t* p = pixels + static_cast<std::size_t>(y) * raster_width;
-        for (int x = 0; x < raster_width / 2; ++x) {
-            row[x] = static_cast<uint8_t>((p[2 * x] & 0x0F) << 4 | (p[2 * x + 1] & 0x0F));
-        }
+        raster_nibble_row(screen, y, row);
         png_write_row(png, row);
     }
     png_write_end(png, info);
@@ -88,13 +85,12 @@ int16_t write_screen_picture(std::FILE* out, std::string* problem) {
         if (problem) *problem = not_graphics;
         return prt_mode_not_printable;
     }
-    const IndexedImage image = raster_image(pc);
     const Palette colours = raster_palette(pc.video.palette0);
     std::array<png_color, 16> palette{};
     for (int i = 0; i < 16; ++i) palette[i] = {colours[i].r, colours[i].g, colours[i].b};
     char message[message_bytes] = "";
     errno = 0;
-    if (!encode_png(out, image.pixels.data(), palette.data(), message)) {
+    if (!encode_png(out, pc, palette.data(), message)) {
         // A failed write leaves its errno; libpng's own troubles only their message.
         const int error = errno;
         if (problem) *problem = error != 0 ? std::strerror(error) : message;

@@ -26,6 +26,22 @@ struct BitSpread {
     }
 };
 
+// A plane byte's eight bits as four bytes of two nibbles of 0 or 1, leftmost pixel in the high
+// nibble of the first byte.
+struct NibbleSpread {
+    std::array<uint32_t, 256> of{};
+    NibbleSpread() {
+        for (int v = 0; v < 256; ++v) {
+            uint8_t bytes[4];
+            for (int i = 0; i < 4; ++i) {
+                bytes[i] =
+                    static_cast<uint8_t>(((v >> (7 - 2 * i)) & 1) << 4 | ((v >> (6 - 2 * i)) & 1));
+            }
+            std::memcpy(&of[v], bytes, 4);
+        }
+    }
+};
+
 }  // namespace
 
 Palette raster_palette(uint8_t palette0) {
@@ -65,6 +81,17 @@ IndexedImage raster_image(const PcState& state) {
         std::memcpy(out, &eight, 8);
     }
     return image;
+}
+
+void raster_nibble_row(const PcState& state, int y, uint8_t* out) {
+    static const NibbleSpread spread;
+    const int first = y * raster_row_bytes;
+    for (int i = first; i < first + raster_row_bytes; ++i, out += 4) {
+        const uint32_t eight = spread.of[state.planes[0][i]] | spread.of[state.planes[1][i]] << 1 |
+                               spread.of[state.planes[2][i]] << 2 |
+                               spread.of[state.planes[3][i]] << 3;
+        std::memcpy(out, &eight, 4);
+    }
 }
 
 }  // namespace tambrix

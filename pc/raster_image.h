@@ -31,4 +31,9 @@ struct IndexedImage {
 // The planes as 640 x 480 colour indices.
 IndexedImage raster_image(const PcState& state);
 
+constexpr int raster_nibble_row_bytes = raster_width / 2;
+// Row y of the planes as colour indices two to a byte, the left pixel in the high nibble: a
+// 4-bit palette PNG's row as it stands, raster_nibble_row_bytes into `out`.
+void raster_nibble_row(const PcState& state, int y, uint8_t* out);
+
 }  // namespace tambrix

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "host/print_log.h"
 #include "pc/bios_video.h"
+#include "pc/pc.h"
 #include "tests/hardcopy/hardcopy_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/typical_plot.h"
@@ -107,6 +109,59 @@ TEST_F(ScreenPicture, IsThePaletteImageOfTheScreenAsShown) {
     EXPECT_EQ(print_log()[0].what, "screen picture (PNG)");
     EXPECT_EQ(print_log()[0].bytes, std::filesystem::file_size("tambrix-screen-001.png"));
     EXPECT_EQ(print_log()[0].problem, "");
+}
+
+// Screens a plot never shows: no row like the one above it, rows all alike, and lone pixels at
+// the corners; the picture holds each pixel as it is, whatever the encoder makes of the rows.
+TEST_F(ScreenPicture, HoldsEveryPixelOfAnyScreen) {
+    struct Case {
+        const char* name;
+        void (*fill)(PcState&);
+    };
+    const Case cases[] = {
+        {"noise",
+         [](PcState& s) {
+             std::mt19937 random(11);
+             for (auto& plane : s.planes) {
+                 for (uint8_t& byte : plane) byte = static_cast<uint8_t>(random());
+             }
+         }},
+        {"columns of all sixteen colours",
+         [](PcState& s) {
+             for (int p = 0; p < raster_planes; ++p) {
+                 for (int i = 0; i < raster_plane_bytes; ++i) {
+                     const int column = i % raster_row_bytes;  // 8 pixels of colour column % 16
+                     s.planes[p][i] = ((column % 16) >> p & 1) != 0 ? 0xFF : 0x00;
+                 }
+             }
+         }},
+        {"lone corners",
+         [](PcState& s) {
+             for (auto& plane : s.planes) plane.fill(0);
+             s.planes[0][0] = 0x80;                                      // top left: colour 1
+             s.planes[3][raster_row_bytes - 1] = 0x01;                   // top right: colour 8
+             s.planes[1][raster_plane_bytes - 1] = 0x01;                 // bottom right: colour 2
+             s.planes[2][raster_plane_bytes - raster_row_bytes] = 0x80;  // bottom left: 4
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.fill(pc);
+        const std::string name = std::string(c.name) + ".png";
+        std::string why;
+        ASSERT_EQ(write_screen_picture(name.c_str(), &why), 0) << why;
+        const ReadPng png = read_png(name);
+        ASSERT_EQ(png.error, "");
+        ASSERT_EQ(png.pixels.size(), 640u * 480u);
+        int differing = 0;
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                differing += png.pixels[static_cast<std::size_t>(y) * 640 + x] !=
+                             gr_read_pixel(static_cast<int16_t>(x), static_cast<int16_t>(y));
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST_F(ScreenPicture, NumberedNamesPassOverEverythingAlreadyThere) {

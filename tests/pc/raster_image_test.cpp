@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace tambrix {
 namespace {
@@ -45,6 +47,37 @@ TEST(RasterImage, PlanesGiveOneColourBitEach) {
     EXPECT_EQ(image.at(9, 1), 2);
     EXPECT_EQ(image.at(639, 479), 15);
     EXPECT_EQ(image.at(638, 479), 0);
+}
+
+TEST(RasterNibbles, HoldTheColourIndicesTwoToAByteLeftPixelHigh) {
+    auto s = std::make_unique<PcState>();
+    std::mt19937 random(5);
+    for (auto& plane : s->planes) {
+        for (uint8_t& byte : plane) byte = static_cast<uint8_t>(random());
+    }
+    // A corner of every colour pair, so each nibble sees all four planes' bits on and off.
+    for (int p = 0; p < 4; ++p) {
+        s->planes[p][0] = 0xFF;
+        s->planes[p][raster_plane_bytes - 1] = 0x00;
+    }
+    s->planes[1][raster_plane_bytes - 1] = 0x01;  // the last pixel colour 2, its neighbour 0
+    std::vector<uint8_t> nibbles(raster_nibble_row_bytes * raster_height + 1, 0xA5);
+    for (int y = 0; y < raster_height; ++y) {
+        raster_nibble_row(*s, y, &nibbles[static_cast<std::size_t>(y) * raster_nibble_row_bytes]);
+    }
+    EXPECT_EQ(nibbles.back(), 0xA5);  // nothing past the last row
+    EXPECT_EQ(nibbles[0], 0xFF);
+    EXPECT_EQ(nibbles[raster_nibble_row_bytes * raster_height - 1], 0x02);
+    const IndexedImage image = raster_image(*s);
+    int differing = 0;
+    for (int y = 0; y < raster_height; ++y) {
+        for (int x = 0; x < raster_width; ++x) {
+            const uint8_t pair =
+                nibbles[static_cast<std::size_t>(y) * raster_nibble_row_bytes + x / 2];
+            differing += (x % 2 == 0 ? pair >> 4 : pair & 0x0F) != image.at(x, y);
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace
