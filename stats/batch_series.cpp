@@ -206,10 +206,11 @@ namespace {
 constexpr int blocks_per_member = 3;
 constexpr int most_members = 1024;  // the items of a phase stay countable in the team's word
 
-// A member's room: keys, sort pairs and buckets, its series; a block's starting series.
+// A member's room: keys, the sort's keys, ids, buckets and bucket starts (at most 4n), its
+// series; a block's starting series.
 std::size_t member_bytes(int n) {
     const auto un = static_cast<std::size_t>(n);
-    return un * (3 * sizeof(double) + 5 * sizeof(uint32_t)) +
+    return un * (3 * sizeof(double) + 7 * sizeof(uint32_t)) +
            blocks_per_member * un * sizeof(double);
 }
 
@@ -268,6 +269,7 @@ void batch_permutations(const BatchSeries& s, int16_t* seed, BatchTeam& batch,
         room.keys.reset(new double[un]);
         room.series.reset(new double[un]);
         room.sort.sorted.reserve(un);
+        room.sort.index.reserve(un);
         room.sort.bucket.reserve(un);
         room.sort.starts.reserve(un * 4 + 1);
     }

@@ -66,32 +66,36 @@ inline void guard_table_index(int64_t j) {
     return deviate;
 }
 
-// Distinct keys have one sorted order, which any sort finds: keys in [0, 1) go by bucket, the
-// buckets in key order and about half of them empty, then an insertion pass that moves no key
-// across a bucket's border. Ties, a key outside [0, 1) or NaN end it early: false, with `tied`
-// telling which.
-bool bucket_order(const double* keys, int n, SortRoom& room, int* order, bool& tied) {
+// Distinct keys have one sorted order, which any sort finds. keys[0..n-1], which must lie in
+// [lo, lo + width), go by bucket, the buckets in key order and about half of them empty, then
+// an insertion pass that moves no key across a bucket's border; the keys so sorted go into
+// `sorted`, their ids (ids[i], or i without ids) into `order`. A tie, or a key outside the
+// range (NaN too), ends it early: false, with `tied` telling which.
+bool bucket_pass(const double* keys, const int* ids, int n, double lo, double width, SortRoom& room,
+                 double* sorted, int* order, bool& tied) {
     tied = false;
     uint32_t buckets = 2;
     while (buckets < 2 * static_cast<uint32_t>(n)) buckets *= 2;
-    const auto scale = static_cast<double>(buckets);  // a power of two: k * scale is exact
+    // Widths are powers of two, so the scale is one too and the first bucket is exact; any
+    // other bucket needs only to grow with the key.
+    const double scale = static_cast<double>(buckets) / width;
     room.starts.assign(buckets + 1, 0);
     room.bucket.resize(static_cast<std::size_t>(n));
-    room.sorted.resize(static_cast<std::size_t>(n));
     uint32_t* bucket = room.bucket.data();
     uint32_t* starts = room.starts.data();
-    double* sorted = room.sorted.data();
+    const double hi = lo + width;
     for (int i = 0; i < n; ++i) {
         const double k = keys[i];
-        if (!(k >= 0.0 && k < 1.0)) return false;
-        bucket[i] = static_cast<uint32_t>(k * scale);
+        if (!(k >= lo && k < hi)) return false;
+        const auto b = static_cast<uint32_t>((k - lo) * scale);
+        bucket[i] = b < buckets ? b : buckets - 1;
         ++starts[bucket[i] + 1];
     }
     for (uint32_t b = 1; b <= buckets; ++b) starts[b] += starts[b - 1];
     for (int i = 0; i < n; ++i) {
         const uint32_t at = starts[bucket[i]]++;
         sorted[at] = keys[i];
-        order[at] = i;
+        order[at] = ids != nullptr ? ids[i] : i;
     }
     for (int i = 1; i < n; ++i) {
         const double k = sorted[i];
@@ -108,6 +112,58 @@ bool bucket_order(const double* keys, int n, SortRoom& room, int* order, bool& t
         }
         sorted[j] = k;
         order[j] = o;
+    }
+    return true;
+}
+
+// A series too long for its buckets to stay in the cache goes in two passes: first by the key's
+// leading bits into slices of about 4096 keys, each slice a range of its own, then each slice
+// by bucket_pass.
+constexpr int one_pass_most = 1 << 15;
+constexpr int slice_keys = 4096;
+
+bool bucket_order(const double* keys, int n, SortRoom& room, int* order, bool& tied) {
+    room.sorted.resize(static_cast<std::size_t>(n));
+    if (n <= one_pass_most) {
+        return bucket_pass(keys, nullptr, n, 0.0, 1.0, room, room.sorted.data(), order, tied);
+    }
+    tied = false;
+    uint32_t slices = 2;
+    while (slices < static_cast<uint32_t>(n / slice_keys)) slices *= 2;
+    const auto scale = static_cast<double>(slices);  // a power of two: k * scale is exact
+    room.slice_starts.assign(slices + 1, 0);
+    room.bucket.resize(static_cast<std::size_t>(n));
+    room.index.resize(static_cast<std::size_t>(n));
+    uint32_t* slice = room.bucket.data();
+    uint32_t* starts = room.slice_starts.data();
+    for (int i = 0; i < n; ++i) {
+        const double k = keys[i];
+        if (!(k >= 0.0 && k < 1.0)) return false;
+        slice[i] = static_cast<uint32_t>(k * scale);
+        ++starts[slice[i] + 1];
+    }
+    for (uint32_t c = 1; c <= slices; ++c) starts[c] += starts[c - 1];
+    double* sliced = room.sorted.data();
+    int* ids = room.index.data();
+    for (int i = 0; i < n; ++i) {
+        const uint32_t at = starts[slice[i]]++;
+        sliced[at] = keys[i];
+        ids[at] = i;
+    }
+    // starts[c] is now where slice c + 1 begins.
+    const double width = 1.0 / scale;
+    uint32_t begin = 0;
+    for (uint32_t c = 0; c < slices; ++c) {
+        const uint32_t end = starts[c];
+        const int length = static_cast<int>(end - begin);
+        if (length > 0) {
+            room.slice_sorted.resize(static_cast<std::size_t>(length));
+            if (!bucket_pass(sliced + begin, ids + begin, length, c * width, width, room,
+                             room.slice_sorted.data(), order + begin, tied)) {
+                return false;
+            }
+        }
+        begin = end;
     }
     return true;
 }

@@ -23,8 +23,9 @@ int16_t clock_seed_from(std::time_t seconds);
 
 // Room for sort2_order, kept from call to call.
 struct SortRoom {
-    std::vector<double> sorted;
-    std::vector<uint32_t> bucket, starts;
+    std::vector<double> sorted, slice_sorted;
+    std::vector<int> index;
+    std::vector<uint32_t> bucket, starts, slice_starts;
 };
 
 // The order sort2 leaves keys[0..n-1] in, for any n: order[i] is the index of the key that lands

@@ -73,6 +73,19 @@ TEST_F(BatchSeriesTest, TheSortOrderIsTheHeapSortsEvenForEqualKeys) {
     }
     cases.push_back(ties);
     cases.push_back(distinct);
+    // Long enough to go by slices first: the generator's keys, ties across and within slices,
+    // and one key no generator draws.
+    ran1_reset();
+    int16_t seed = -5;
+    std::vector<double> drawn(70000);
+    ran1_fill(&seed, drawn.data(), static_cast<int>(drawn.size()));
+    cases.push_back(drawn);
+    std::vector<double> long_ties = drawn;
+    for (std::size_t i = 0; i < long_ties.size(); i += 7) long_ties[i] = long_ties[i / 2];
+    cases.push_back(long_ties);
+    std::vector<double> outside = drawn;
+    outside[12345] = 1.5;
+    cases.push_back(outside);
     for (const std::vector<double>& keys : cases) {
         SCOPED_TRACE(keys.size());
         const int n = static_cast<int>(keys.size());
