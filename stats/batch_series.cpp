@@ -226,8 +226,7 @@ int members_for(int n, int count, int threads, const BatchTuning& tuning) {
 }  // namespace
 
 BatchTeam::BatchTeam(int n, int count, int threads, const BatchTuning& tuning)
-    : n_(n),
-      count_(count),
+    : count_(count),
       members_(members_for(n, count, threads, tuning)),
       tuning_(tuning),
       team_(std::make_unique<WorkTeam>(members_ - 1)) {}
@@ -245,7 +244,7 @@ void batch_permutations(const BatchSeries& s, int16_t* seed, BatchTeam& batch,
                         const std::function<void(int, const PermutedFit&)>& take) {
     const int count = batch.count_;
     const int n = static_cast<int>(s.obs.size());
-    if (count <= 0 || n != batch.n_) return;
+    if (count <= 0 || n <= 0) return;
     const auto un = static_cast<std::size_t>(n);
     const int members = batch.members_;
     const std::size_t stage_bytes = batch.tuning_.stage_bytes;

@@ -61,12 +61,12 @@ public:
 private:
     friend void batch_permutations(const BatchSeries&, int16_t*, BatchTeam&,
                                    const std::function<void(int, const PermutedFit&)>&);
-    int n_, count_, members_;
+    int count_, members_;
     BatchTuning tuning_;
     std::unique_ptr<WorkTeam> team_;
 };
 
-// The team's `count` permutations of the series (n values, as the team was made for), each
+// The team's `count` permutations of the series (of the length the team was made for), each
 // re-ordering the one before as the dialogue does, and each refitted on the 29-weight grid. The
 // keys are the one generator's in the dialogue's order (seed as the dialogue's seed word),
 // whatever the number of threads: each block of permutations is drawn from its own point of
