@@ -279,29 +279,14 @@ void reference_permute_series(int16_t* seed) {
     reference_sort2(s.count, s.fitted.data(), s.obs.data());
 }
 
-// The deviates of `count` calls of ran1 in a row. After the first call nothing can
-// initialise again, and every generator word lies in [0, modulus) (the first one starts
-// from 54773 - seed > 0), so unsigned words give the same numbers while sparing the
-// divisions by constants their sign fix-ups, which sit on each word's chain.
+// The deviates of `count` calls of ran1 in a row: after the first call nothing initialises, so
+// the rest are drawn from the point it leaves.
 void ran1_fill(int16_t* seed, double* out, int count) {
     if (count <= 0) return;
     out[0] = ran1(seed);
-    Ran1State& g = ran1_state;
-    auto ix1 = static_cast<uint32_t>(g.ix1);
-    auto ix2 = static_cast<uint32_t>(g.ix2);
-    auto ix3 = static_cast<uint32_t>(g.ix3);
-    for (int i = 1; i < count; ++i) {
-        ix1 = (uint32_t{ia1} * ix1 + uint32_t{ic1}) % uint32_t{m1};
-        ix2 = (uint32_t{ia2} * ix2 + uint32_t{ic2}) % uint32_t{m2};
-        ix3 = (uint32_t{ia3} * ix3 + uint32_t{ic3}) % uint32_t{m3};
-        const uint32_t j = 1 + (uint32_t{table_size} * ix3) / uint32_t{m3};
-        guard_table_index(j);
-        out[i] = g.table[j];
-        g.table[j] = (ix1 + ix2 * rm2) * rm1;
-    }
-    g.ix1 = static_cast<int32_t>(ix1);
-    g.ix2 = static_cast<int32_t>(ix2);
-    g.ix3 = static_cast<int32_t>(ix3);
+    Ran1Point at = ran1_point(seed);
+    ran1_draw(at, out + 1, count - 1);
+    ran1_resume(at);
 }
 
 namespace {
@@ -393,6 +378,9 @@ Ran1Point ran1_after(const Ran1Point& from, uint64_t steps) {
     return at;
 }
 
+// Every generator word lies in [0, modulus) (the first one starts from 54773 - seed > 0), so
+// unsigned words give the same numbers while sparing the divisions by constants their sign
+// fix-ups, which sit on each word's chain.
 void ran1_draw(Ran1Point& at, double* out, long count) {
     uint32_t ix1 = at.ix1, ix2 = at.ix2, ix3 = at.ix3;
     for (long i = 0; i < count; ++i) {
