@@ -39,7 +39,7 @@ struct PermutedFit {
 struct BatchTuning {
     // A thread costs about what this many steps of a permutation (values times permutations)
     // do: a short run starts fewer threads, or none.
-    double steps_per_thread = 2e4;
+    double steps_per_thread = 4e4;
     // What one stage of permutations may hold at once beyond the series: a long series gets
     // fewer threads and shorter stages.
     std::size_t stage_bytes = std::size_t{40} << 20;
