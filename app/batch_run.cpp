@@ -88,6 +88,10 @@ bool read_batch_history(const std::string& path, BatchSeries& series, int& skipp
     return ok;
 }
 
+bool batch_runnable(const BatchSeries& series) {
+    return series.obs.size() >= 2 && series.std_dev > 0.01;
+}
+
 bool batch_generating_run(BatchSeries& s, const std::string& history_name,
                           const ScriptedAnswers& answers, int threads, std::FILE* out,
                           ScriptedRun& run) {
@@ -104,7 +108,7 @@ bool batch_generating_run(BatchSeries& s, const std::string& history_name,
     batch_summary(s);
     run.mean = s.mean;
     run.std_dev = s.std_dev;
-    if (!(s.std_dev > 0.01)) {
+    if (!batch_runnable(s)) {
         run.end = ScriptedRun::End::too_flat;
         return true;
     }

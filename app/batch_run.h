@@ -20,6 +20,10 @@ constexpr int batch_most_values = 10'000'000;
 bool read_batch_history(const std::string& path, BatchSeries& series, int& skipped, std::FILE* err,
                         std::string& why);
 
+// A series the run goes on with: two values or more, and a standard deviation above 0.01 (after
+// batch_summary), as the dialogue asks.
+bool batch_runnable(const BatchSeries& series);
+
 // The whole generating run on a series read by read_batch_history, its results file written
 // into `results` (flushed at each phase's end), named `history_name` inside it. The figures go
 // into `run` as the scripted dialogue leaves them; end too_few or too_flat writes nothing.

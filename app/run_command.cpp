@@ -620,7 +620,37 @@ int run_command(const std::vector<std::string>& args, std::FILE* out, std::FILE*
     if (!check_files(request, made, why)) return refuse(err, why);
     std::vector<Output> outputs{{*request[Field::results], nullptr, "", false}};
     ScriptedRun run;
+    // The plots of the observed series need nothing of the simulation, so a thread draws them
+    // while it runs; the emulated PC is that thread's alone until it is joined.
+    RunPlots plots;
+    std::string drawn_why;
+    bool drawn = false;
+    std::thread drawer;
+    const struct Joined {
+        std::thread& t;
+        ~Joined() {
+            if (t.joinable()) t.join();
+        }
+    } joined{drawer};
+    if (pictures) {
+        batch_summary(series);
+        plots.obs = series.obs.data();
+        plots.count = static_cast<int>(series.obs.size());
+        plots.mean = series.mean;
+        plots.std_dev = series.std_dev;
+        plots.smallest = series.smallest;
+        plots.largest = series.largest;
+        plots.startup_count = batch_startup_count(plots.count, request.answers.startup_count);
+        if (batch_runnable(series)) {
+            try {
+                drawer = std::thread([&] { drawn = draw_fit_pictures(plots, run, drawn_why); });
+            } catch (const std::system_error&) {
+                drawn = draw_fit_pictures(plots, run, drawn_why);  // no thread: here and now
+            }
+        }
+    }
     if (!batch_run(request, series, outputs[0], run, why)) return refuse(err, why);
+    if (drawer.joinable()) drawer.join();
     switch (run.end) {
         case ScriptedRun::End::done: break;
         case ScriptedRun::End::too_few:
@@ -628,19 +658,11 @@ int run_command(const std::vector<std::string>& args, std::FILE* out, std::FILE*
         case ScriptedRun::End::failed: return refuse(err, "internal error: " + run.problem);
     }
     if (pictures) {
-        RunPlots plots;
-        plots.obs = series.obs.data();
-        plots.count = static_cast<int>(series.obs.size());
-        plots.mean = series.mean;
-        plots.std_dev = series.std_dev;
-        plots.smallest = series.smallest;
-        plots.largest = series.largest;
-        plots.startup_count = series.startup_count;
         plots.tally = run.tally;
         plots.observed_best = run.observed_best;
-        if (!draw_run_pictures(plots, run, why)) {
+        if (!drawn || !draw_histogram_picture(plots, run, drawn_why)) {
             unlink(outputs[0].temporary.c_str());
-            return refuse(err, "internal error: " + why);
+            return refuse(err, "internal error: " + drawn_why);
         }
     }
 

@@ -308,20 +308,40 @@ uint16_t take_pause_picture() {
 
 }  // namespace
 
-bool draw_run_pictures(const RunPlots& plots, ScriptedRun& run, std::string& why) {
+namespace {
+
+// The headless screen, its fake clock and the pause that takes a picture, for a while; the
+// pause and the waits as they were after.
+class PictureSetting {
+public:
+    PictureSetting() : fe_(headless_frontend()), keep_waits_(fe_.keep_waits), key_(plot_pause_key) {
+        pc_attach(fe_);
+        pc_attach_clock(fake_clock());
+        fe_.keep_waits = false;
+        plot_pause_key = take_pause_picture;
+        picture_problem.clear();
+    }
+    ~PictureSetting() {
+        plot_pause_key = key_;
+        fe_.keep_waits = keep_waits_;
+    }
+    PictureSetting(const PictureSetting&) = delete;
+    PictureSetting& operator=(const PictureSetting&) = delete;
+
+private:
+    HeadlessFrontend& fe_;
+    bool keep_waits_;
+    uint16_t (*key_)();
+};
+
+}  // namespace
+
+bool draw_fit_pictures(const RunPlots& plots, ScriptedRun& run, std::string& why) {
     if (plots.count > max_obs || plots.count < 2) {
         why = "the plots show 2 to " + std::to_string(max_obs) + " values";
         return false;
     }
-    HeadlessFrontend& fe = headless_frontend();
-    const bool keep_waits = fe.keep_waits;
-    uint16_t (*pause_key)() = plot_pause_key;
-    pc_attach(fe);
-    pc_attach_clock(fake_clock());
-    fe.keep_waits = false;
-    plot_pause_key = take_pause_picture;
-    picture_problem.clear();
-
+    const PictureSetting setting;
     // The store as the observed fit leaves it when the dialogue offers its plots.
     SeriesStore& st = series_store;
     st.count = static_cast<int16_t>(plots.count);
@@ -342,7 +362,12 @@ bool draw_run_pictures(const RunPlots& plots, ScriptedRun& run, std::string& why
     plot_lack_of_fit(1, 0);
     pause_picture = &run.data_png;
     plot_data_and_ewma();
+    why = picture_problem;
+    return why.empty();
+}
 
+bool draw_histogram_picture(const RunPlots& plots, ScriptedRun& run, std::string& why) {
+    const PictureSetting setting;
     RunState& rs = run_state;
     rs.max_count = 0.0;
     for (int i = 0; i < weight_count; ++i) {
@@ -353,11 +378,12 @@ bool draw_run_pictures(const RunPlots& plots, ScriptedRun& run, std::string& why
     pause_picture = &run.histogram_png;
     plot_weight_histogram(rs.tally, rs.max_count, rs.observed_best, rs.line_buf);
     gr_set_mode(3, 0, 0);
-
-    plot_pause_key = pause_key;
-    fe.keep_waits = keep_waits;
     why = picture_problem;
     return why.empty();
+}
+
+bool draw_run_pictures(const RunPlots& plots, ScriptedRun& run, std::string& why) {
+    return draw_fit_pictures(plots, run, why) && draw_histogram_picture(plots, run, why);
 }
 
 ScriptedRun run_scripted_dialogue(const ScriptedAnswers& answers) {

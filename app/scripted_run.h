@@ -68,6 +68,10 @@ struct RunPlots {
 // headless screen, as the dialogue draws them; into run's lof_png, data_png and histogram_png.
 // False, with `why`, when a picture cannot be made. Pre: program-start state.
 bool draw_run_pictures(const RunPlots& plots, ScriptedRun& run, std::string& why);
+// The same in two steps: the plots of the observed series (its tally not needed yet), then,
+// with the emulated PC as the first step left it, the histogram.
+bool draw_fit_pictures(const RunPlots& plots, ScriptedRun& run, std::string& why);
+bool draw_histogram_picture(const RunPlots& plots, ScriptedRun& run, std::string& why);
 
 // A whole file into bytes, at most `most` of them. False on an error of opening or reading, with
 // errno saying which, and on a longer file, with errno EFBIG.

@@ -177,9 +177,11 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
+int batch_startup_count(int n, int startup) { return std::min(startup, n / 2); }
+
 void batch_fit_observed(BatchSeries& s, int startup) {
     const int n = static_cast<int>(s.obs.size());
-    s.startup_count = std::min(startup, n / 2);
+    s.startup_count = batch_startup_count(n, startup);
     s.start_value = s.mean;
     if (s.startup_count > 0) s.start_value = start_of(s.obs.data(), s);
     const GridBest best =

@@ -26,6 +26,9 @@ void batch_add(BatchSeries& series, double value);
 // The mean and the standard deviation. Pre: at least 2 values.
 void batch_summary(BatchSeries& series);
 
+// The start-up values a fit of n values takes when `startup` are asked for: at most half.
+int batch_startup_count(int n, int startup);
+
 // The observed fit on the 101-weight grid with `startup` start-up values (cut to n/2 here), as
 // the dialogue's search leaves it.
 void batch_fit_observed(BatchSeries& series, int startup);
