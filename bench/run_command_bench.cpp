@@ -127,6 +127,33 @@ BENCHMARK(BM_RunCommandProcess)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// The same run to a results file that is not there yet: a first run, without --force. (Put
+// in place over an old file, a new one is written out to the disk at once: the file system's
+// guard against a crash leaving the name with nothing in it.)
+void BM_RunCommandNewResults(benchmark::State& state) {
+    const Scratch scratch;
+    std::vector<std::string> args = run_args(scratch, 500);
+    for (std::string& a : args) {
+        if (a.rfind("--results=", 0) == 0) a = "--results=first.sav";
+    }
+    double total = 0.0;
+    long runs = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!run_program(args)) {
+            state.SkipWithError("the program failed");
+            return;
+        }
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++runs;
+        state.PauseTiming();
+        fs::remove(scratch.path / "first.sav");
+        state.ResumeTiming();
+    }
+    if (runs > 0) seconds["first run"] = total / static_cast<double>(runs);
+}
+BENCHMARK(BM_RunCommandNewResults)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void BM_ProgramStartAndExit(benchmark::State& state) {
     timed(state, "version", [] { return run_program({"--version"}); });
 }
@@ -169,6 +196,7 @@ void print_targets() {
     std::printf("\nTargets, from this run:\n");
     std::printf("  tambrix run, P = 500, n = 500, whole process: %.2f ms (target <= 7 ms)\n",
                 ms("run"));
+    std::printf("    the same to a new results file (a first run): %.2f ms\n", ms("first run"));
     if (ms("trivial") > 0) {
         std::printf(
             "  --version %.2f ms against a trivial C++ program %.2f ms: %.2f x (target "
