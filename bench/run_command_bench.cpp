@@ -1,9 +1,9 @@
 // tambrix run as a user meets it: the whole process, start and exit included, on a 500-value
-// series with 500 permutations, without and with the pictures; beside it the start and exit of
-// the program alone (--version) and of a trivial C++ program; a long series (20,000 values,
-// 2,000 permutations) on the default threads and on one; a million values with 100
-// permutations and the child's peak memory. The figures the targets are stated in are printed
-// at the end, each from this one run.
+// series with 500 permutations, without and with the pictures, and to a new results file;
+// beside it the start and exit of the program alone (--version) and of a trivial C++ program;
+// a long series (20,000 values, 2,000 permutations) on the default threads and on one; a
+// million values with 100 permutations and the child's peak memory. The figures the targets
+// are stated in are printed at the end, each from this one run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
