@@ -625,13 +625,7 @@ int run_command(const std::vector<std::string>& args, std::FILE* out, std::FILE*
     RunPlots plots;
     std::string drawn_why;
     bool drawn = false;
-    std::thread drawer;
-    const struct Joined {
-        std::thread& t;
-        ~Joined() {
-            if (t.joinable()) t.join();
-        }
-    } joined{drawer};
+    std::jthread drawer;  // joined on every way out
     if (pictures) {
         batch_summary(series);
         plots.obs = series.obs.data();
@@ -643,7 +637,7 @@ int run_command(const std::vector<std::string>& args, std::FILE* out, std::FILE*
         plots.startup_count = batch_startup_count(plots.count, request.answers.startup_count);
         if (batch_runnable(series)) {
             try {
-                drawer = std::thread([&] { drawn = draw_fit_pictures(plots, run, drawn_why); });
+                drawer = std::jthread([&] { drawn = draw_fit_pictures(plots, run, drawn_why); });
             } catch (const std::system_error&) {
                 drawn = draw_fit_pictures(plots, run, drawn_why);  // no thread: here and now
             }

@@ -133,24 +133,14 @@ BENCHMARK(BM_RunCommandProcess)
 void BM_RunCommandNewResults(benchmark::State& state) {
     const Scratch scratch;
     std::vector<std::string> args = run_args(scratch, 500);
-    for (std::string& a : args) {
-        if (a.rfind("--results=", 0) == 0) a = "--results=first.sav";
-    }
-    double total = 0.0;
-    long runs = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!run_program(args)) {
-            state.SkipWithError("the program failed");
-            return;
+    long number = 0;
+    timed(state, "first run", [&] {
+        for (std::string& a : args) {
+            if (a.rfind("--results=", 0) == 0)
+                a = "--results=first" + std::to_string(++number) + ".sav";
         }
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ++runs;
-        state.PauseTiming();
-        fs::remove(scratch.path / "first.sav");
-        state.ResumeTiming();
-    }
-    if (runs > 0) seconds["first run"] = total / static_cast<double>(runs);
+        return run_program(args);
+    });
 }
 BENCHMARK(BM_RunCommandNewResults)->UseRealTime()->Unit(benchmark::kMillisecond);
 

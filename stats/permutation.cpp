@@ -41,7 +41,8 @@ inline void guard_table_index(int64_t j) {
     }
 }
 
-[[gnu::always_inline]] inline double ran1_next(Ran1State& g, int16_t* seed) {
+// A negative seed, or the first call of the run, starts the generator afresh from the seed.
+inline void ran1_start_if_due(Ran1State& g, int16_t* seed) {
     if (*seed < 0 || g.initialised == 0) {
         g.initialised = 1;
         g.ix1 = (ic1 - int32_t{*seed}) % m1;
@@ -56,6 +57,10 @@ inline void guard_table_index(int64_t j) {
         }
         *seed = 1;
     }
+}
+
+[[gnu::always_inline]] inline double ran1_next(Ran1State& g, int16_t* seed) {
+    ran1_start_if_due(g, seed);
     g.ix1 = (ia1 * g.ix1 + ic1) % m1;
     g.ix2 = (ia2 * g.ix2 + ic2) % m2;
     g.ix3 = (ia3 * g.ix3 + ic3) % m3;
@@ -334,17 +339,7 @@ inline uint32_t step_back(uint32_t x, uint64_t back, uint64_t c, uint64_t m) {
 
 Ran1Point ran1_point(int16_t* seed) {
     Ran1State& g = ran1_state;
-    if (*seed < 0 || g.initialised == 0) {
-        // The first draw initialises: draw one and step the words back over it, which leaves
-        // the table as the draw found it but for the entry it took and refilled.
-        const double first = ran1(seed);
-        const uint32_t ix3 = static_cast<uint32_t>(g.ix3);
-        const uint32_t j = 1 + (uint32_t{table_size} * ix3) / uint32_t{m3};
-        g.table[j] = first;
-        g.ix1 = static_cast<int32_t>(step_back(static_cast<uint32_t>(g.ix1), back1, ic1, m1));
-        g.ix2 = static_cast<int32_t>(step_back(static_cast<uint32_t>(g.ix2), back2, ic2, m2));
-        g.ix3 = static_cast<int32_t>(step_back(ix3, back3, ic3, m3));
-    }
+    ran1_start_if_due(g, seed);
     Ran1Point at;
     at.ix1 = static_cast<uint32_t>(g.ix1);
     at.ix2 = static_cast<uint32_t>(g.ix2);
