@@ -59,7 +59,6 @@ public:
     ~BatchTeam();
     BatchTeam(const BatchTeam&) = delete;
     BatchTeam& operator=(const BatchTeam&) = delete;
-    int members() const { return members_; }
 
 private:
     friend void batch_permutations(const BatchSeries&, int16_t*, BatchTeam&,
