@@ -105,7 +105,6 @@ bool batch_generating_run(BatchSeries& s, const std::string& history_name,
     }
     // The threads come up while the summary and the observed fit are written.
     BatchTeam team(n, answers.permutations, threads);
-    batch_summary(s);
     run.mean = s.mean;
     run.std_dev = s.std_dev;
     if (!batch_runnable(s)) {

@@ -24,10 +24,11 @@ bool read_batch_history(const std::string& path, BatchSeries& series, int& skipp
 // batch_summary), as the dialogue asks.
 bool batch_runnable(const BatchSeries& series);
 
-// The whole generating run on a series read by read_batch_history, its results file written
-// into `results` (flushed at each phase's end), named `history_name` inside it. The figures go
-// into `run` as the scripted dialogue leaves them; end too_few or too_flat writes nothing.
-// False when writing failed (errno says why).
+// The whole generating run on a series read by read_batch_history (and summed up by
+// batch_summary when it holds two values or more), its results file written into `results`
+// (flushed at each phase's end), named `history_name` inside it. The figures go into `run` as
+// the scripted dialogue leaves them; end too_few or too_flat writes nothing. False when
+// writing failed (errno says why).
 bool batch_generating_run(BatchSeries& series, const std::string& history_name,
                           const ScriptedAnswers& answers, int threads, std::FILE* results,
                           ScriptedRun& run);

@@ -626,8 +626,8 @@ int run_command(const std::vector<std::string>& args, std::FILE* out, std::FILE*
     std::string drawn_why;
     bool drawn = false;
     std::jthread drawer;  // joined on every way out
+    if (series.obs.size() >= 2) batch_summary(series);
     if (pictures) {
-        batch_summary(series);
         plots.obs = series.obs.data();
         plots.count = static_cast<int>(series.obs.size());
         plots.mean = series.mean;

@@ -15,6 +15,7 @@
 #include "frontends/headless/headless.h"
 #include "graphics/graphics_screen.h"
 #include "hardcopy/screen_picture.h"
+#include "host/file_kind.h"
 #include "pc/frontend.h"
 #include "pc/pc.h"
 #include "plots/data_plot.h"
@@ -191,7 +192,8 @@ void take_figures(ScriptedRun& run) {
 // from is taken from the file.
 void read_results(ScriptedRun& run) {
     const char* name = run_state.save_name.data();
-    const bool read = read_file_bytes(name, run.results.max_size(), run.results);
+    std::string kind;
+    const bool read = read_regular_file(name, run.results.max_size(), run.results, kind);
     const std::size_t at = run.results.find("\nStart-Up Seed = ");
     if (!read || at == std::string::npos ||
         std::sscanf(run.results.c_str() + at, "\nStart-Up Seed = %d.", &run.seed) != 1) {
@@ -263,22 +265,6 @@ private:
 };
 
 }  // namespace
-
-bool read_file_bytes(const char* path, std::size_t most, std::string& bytes) {
-    std::FILE* in = std::fopen(path, "rb");
-    if (in == nullptr) return false;
-    char buffer[1 << 16];
-    std::size_t got = 0;
-    int error = 0;
-    while (error == 0 && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-        if (got > most - bytes.size()) error = EFBIG;
-        bytes.append(buffer, got);
-    }
-    if (error == 0 && std::ferror(in)) error = errno != 0 ? errno : EIO;
-    std::fclose(in);
-    errno = error;
-    return error == 0;
-}
 
 namespace {
 
@@ -380,10 +366,6 @@ bool draw_histogram_picture(const RunPlots& plots, ScriptedRun& run, std::string
     gr_set_mode(3, 0, 0);
     why = picture_problem;
     return why.empty();
-}
-
-bool draw_run_pictures(const RunPlots& plots, ScriptedRun& run, std::string& why) {
-    return draw_fit_pictures(plots, run, why) && draw_histogram_picture(plots, run, why);
 }
 
 ScriptedRun run_scripted_dialogue(const ScriptedAnswers& answers) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "stats/series_store.h"
+
 namespace tambrix {
 
 // The dialogue's fields for these answers take at most this many digits.
@@ -41,10 +43,10 @@ struct ScriptedRun {
     int startup_count = 0;
     int seed = 0;  // the equivalent (negative) seed, as the results file holds it
     double observed_best = 0.0;
-    double observed_lof = 0.0;     // the observed series' least lack-of-fit
-    int tallied = 0;               // series tallied: the permutations and the observed one
-    int at_least = 0;              // of them, those whose best weight is at least the observed one
-    std::array<int, 101> tally{};  // the series tallied at each weight index
+    double observed_lof = 0.0;  // the observed series' least lack-of-fit
+    int tallied = 0;            // series tallied: the permutations and the observed one
+    int at_least = 0;           // of them, those whose best weight is at least the observed one
+    std::array<int, weight_count> tally{};  // the series tallied at each weight index
 };
 
 // Runs the generating path in the current directory, which holds the series as its one history
@@ -59,22 +61,16 @@ struct RunPlots {
     int count = 0;
     double mean = 0.0, std_dev = 0.0, smallest = 0.0, largest = 0.0;
     int startup_count = 0;
-    std::array<int, 101> tally{};  // the series tallied at each weight index
+    std::array<int, weight_count> tally{};  // the series tallied at each weight index
     double observed_best = 0.0;
 };
 
-// The pictures a generating run's --pictures makes (the lack-of-fit and data plots of the
-// observed series and the histogram of the simulation), drawn by the plots' own code on the
-// headless screen, as the dialogue draws them; into run's lof_png, data_png and histogram_png.
-// False, with `why`, when a picture cannot be made. Pre: program-start state.
-bool draw_run_pictures(const RunPlots& plots, ScriptedRun& run, std::string& why);
-// The same in two steps: the plots of the observed series (its tally not needed yet), then,
-// with the emulated PC as the first step left it, the histogram.
+// The pictures a generating run's --pictures makes, drawn by the plots' own code on the headless
+// screen, as the dialogue draws them; false, with `why`, when a picture cannot be made. First
+// the lack-of-fit and data plots of the observed series (the tally not needed yet) into run's
+// lof_png and data_png (pre: program-start state); then, with the emulated PC as that left it,
+// the histogram of the simulation into histogram_png.
 bool draw_fit_pictures(const RunPlots& plots, ScriptedRun& run, std::string& why);
 bool draw_histogram_picture(const RunPlots& plots, ScriptedRun& run, std::string& why);
-
-// A whole file into bytes, at most `most` of them. False on an error of opening or reading, with
-// errno saying which, and on a longer file, with errno EFBIG.
-bool read_file_bytes(const char* path, std::size_t most, std::string& bytes);
 
 }  // namespace tambrix

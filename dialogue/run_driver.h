@@ -40,8 +40,8 @@ struct RunState {
     Stream save_out;
     bool save_opened = false;  // a results file was written; the closing reminder tests it
     bool history_cut = false;  // the history file held values beyond the 500 read
-    // A scripted run: nobody sees the permutations go by, and its results file is put in place
-    // whole at the end, so each permutation neither shows its number nor flushes its line.
+    // A scripted run (the tests' reference for tambrix run): nobody sees the permutations go by,
+    // so each permutation neither shows its number nor flushes its line.
     bool unseen = false;
     WindowRecord* win_fit = nullptr;
     WindowRecord* win_main = nullptr;
