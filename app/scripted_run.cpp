@@ -1,7 +1,6 @@
 #include "app/scripted_run.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
