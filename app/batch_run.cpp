@@ -17,9 +17,6 @@
 namespace tambrix {
 namespace {
 
-// The dialogue refuses values beyond this magnitude as it refuses text.
-constexpr double largest_magnitude = 1e100;
-
 std::string shown_line(const char* line) {
     std::string text(line);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -61,7 +58,8 @@ bool read_batch_history(const std::string& path, BatchSeries& series, int& skipp
         const char* text = line;
         if (empty_answer(line)) text = last_value == 0.0 ? "1.0" : "0.0";
         double value = 0.0;
-        if (scan_number(text, &value) != nullptr && std::fabs(value) <= largest_magnitude) {
+        const bool number = scan_number(text, &value) != nullptr;
+        if (number && std::fabs(value) <= largest_value_magnitude) {
             if (series.obs.size() == static_cast<std::size_t>(batch_most_values)) {
                 why = "'" + path + "' holds more than " + std::to_string(batch_most_values) +
                       " values";
@@ -74,7 +72,6 @@ bool read_batch_history(const std::string& path, BatchSeries& series, int& skipp
             break;
         } else {
             ++skipped;
-            const bool number = scan_number(text, &value) != nullptr;
             std::fprintf(err, "%s:%ld: '%s' %s; skipped\n", path.c_str(), line_number,
                          shown_line(line).c_str(),
                          number ? "is beyond 1e100 in magnitude" : "is not a value");

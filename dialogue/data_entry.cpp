@@ -21,10 +21,6 @@ void copy_name(std::array<char, 80>& to, const char* from) {
     std::snprintf(to.data(), to.size(), "%s", from);
 }
 
-// Beyond this magnitude a value is refused like a non-number: every sum of squares of the
-// series then stays finite, and every line of the results file fits the reader's 255 characters.
-constexpr double largest_magnitude = 1e100;
-
 // Each history line goes to the disk at once: entry ended by a signal keeps what was typed.
 __attribute__((format(printf, 1, 2))) void write_history(const char* format, ...) {
     std::FILE* out = run_state.hist_out.get();
@@ -48,7 +44,7 @@ bool more_values(std::FILE* in) {
     while (std::fgets(line, sizeof line, in) != nullptr) {
         double value = 0.0;
         if (empty_answer(line)) return true;  // a default value
-        if (scan_number(line, &value) != nullptr && std::fabs(value) <= largest_magnitude)
+        if (scan_number(line, &value) != nullptr && std::fabs(value) <= largest_value_magnitude)
             return true;
         if (line[0] == 'q' || line[0] == 'Q') return false;
     }
@@ -148,7 +144,7 @@ void read_observations() {
             std::snprintf(line, line_buf_size, "%s", last_value == 0.0 ? "1.0" : "0.0");
         }
         double value = 0.0;
-        if (scan_number(line, &value) != nullptr && std::fabs(value) <= largest_magnitude) {
+        if (scan_number(line, &value) != nullptr && std::fabs(value) <= largest_value_magnitude) {
             last_value = value;
             if (st.count == 0) st.smallest = st.largest = value;
             write_history("%lf\n", value);

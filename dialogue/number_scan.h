@@ -8,6 +8,11 @@ namespace tambrix {
 // the first character after it, or nullptr when there is no finite decimal number there
 // ("nan", "inf", hexadecimal and overflowing values included).
 const char* scan_number(const char* text, double* value);
+// Beyond this magnitude a series value is refused like a non-number: every sum of squares of
+// the series then stays finite, and every line of the results file fits the reader's 255
+// characters.
+inline constexpr double largest_value_magnitude = 1e100;
+
 // The same for a whole number within the range of int.
 const char* scan_integer(const char* text, int* value);
 
