@@ -41,8 +41,8 @@ PixelSize GraphicsOutput::bitmap_size_for(const TerminalSize& size) const {
 
 BitmapPlacement GraphicsOutput::bitmap_placement(const TerminalSize& size) const {
     BitmapPlacement p;  // at the top left, where the text screen is
-    const bool area_known = size.area.width > 0 && size.area.height > 0;
     if (method_ == GraphicsMethod::kitty) {
+        const bool area_known = size.area.width > 0 && size.area.height > 0;
         const PixelSize cell =
             area_known ? PixelSize{size.area.width / size.cols, size.area.height / size.rows}
                        : PixelSize{};

@@ -125,7 +125,10 @@ private:
             if (mods < 0) return pushed;
             const WebKey k = web_key(code.data(), key.data(), mods);
             if (k.kind == WebKey::Kind::interrupt) interrupt_pending_ = true;
-            if (k.kind == WebKey::Kind::key) pushed = pc_push_key(k.value) || pushed;
+            if (k.kind == WebKey::Kind::key) {
+                pc_type_key(k.value);  // a paste longer than the BIOS buffer waits its turn
+                pushed = true;
+            }
         }
     }
 

@@ -6,8 +6,7 @@
 namespace tambrix {
 namespace {
 
-const WindowModule module{TAMBRIX_VERSION, sizeof(PcState), sizeof(WindowOptions), window_start,
-                          window_stop};
+const WindowModule module{TAMBRIX_VERSION, sizeof(PcState), sizeof(WindowOptions), window_start};
 
 }  // namespace
 }  // namespace tambrix

@@ -14,7 +14,6 @@ struct WindowModule {
     std::size_t state_size;  // sizeof(PcState) as the module was built
     std::size_t options_size;
     int (*start)(const WindowOptions& options);
-    void (*stop)();
 };
 
 // The module's one entry point, looked up by this name (tambrix_window_module, below).

@@ -289,12 +289,11 @@ protected:
     // beside it.
     static void expect_shows(const VtermOracle& vt, const std::vector<GraphicCell>& cells,
                              CellArea area, const CellOptions& options, const Palette& palette) {
-        const int top = 0, left = 0;
         int bad = 0;
         for (int r = 0; r < vt.rows() && bad < 5; ++r) {
             for (int c = 0; c < vt.cols() && bad < 5; ++c) {
                 const VTermScreenCell got = vt.cell(r, c);
-                if (r < top || r >= top + area.rows || c < left || c >= left + area.cols) {
+                if (r >= area.rows || c >= area.cols) {
                     if (vt.codepoint(r, c) != U' ' || !paper_is(got, 0, options, palette)) {
                         ++bad;
                         ADD_FAILURE() << "cell " << r << "," << c
@@ -302,8 +301,7 @@ protected:
                     }
                     continue;
                 }
-                const GraphicCell& want =
-                    cells[static_cast<std::size_t>(r - top) * area.cols + (c - left)];
+                const GraphicCell& want = cells[static_cast<std::size_t>(r) * area.cols + c];
                 bool ok =
                     vt.codepoint(r, c) == want.glyph && paper_is(got, want.paper, options, palette);
                 if (!options.truecolor && want.glyph != U' ') {

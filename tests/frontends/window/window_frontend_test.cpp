@@ -171,11 +171,13 @@ int pixels_off_the_area_mix(const Picture& p, int x0, int y0, int w, int h,
         }
         return s;
     };
+    std::vector<std::vector<std::pair<int, double>>> columns;
+    for (int x = 0; x < w; ++x) columns.push_back(shares(x, w, image.width));
     int off = 0;
     for (int y = 0; y < h; ++y) {
         const auto ys = shares(y, h, image.height);
         for (int x = 0; x < w; ++x) {
-            const auto xs = shares(x, w, image.width);
+            const auto& xs = columns[x];
             double r = 0, g = 0, b = 0;
             for (const auto& [dy, wy] : ys) {
                 for (const auto& [dx, wx] : xs) {
