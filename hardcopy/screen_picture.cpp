@@ -197,19 +197,10 @@ int16_t save_screen_picture() {
                        "failed: cannot create " + file.name + ": " + std::strerror(file.error)});
         return prt_failed;
     }
-    std::FILE* out = fdopen(file.fd, "wb");
     std::string why;
-    int16_t status = prt_failed;
-    if (out == nullptr) {
-        why = std::strerror(errno);
-        close(file.fd);
-    } else {
-        status = write_screen_picture(out, &why);
-        if (std::fclose(out) != 0 && status == prt_done) {
-            status = prt_failed;
-            why = std::strerror(errno);
-        }
-    }
+    bool opened = false;
+    const int16_t status = write_picture_fd(file.fd, opened, why);
+    if (!opened) why = std::strerror(errno);
     struct stat written {};
     const uint64_t bytes =
         stat(file.name.c_str(), &written) == 0 ? static_cast<uint64_t>(written.st_size) : 0;

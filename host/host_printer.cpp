@@ -337,8 +337,7 @@ void HostPrinter::finish_command(std::size_t record, bool wait) {
 
 bool HostPrinter::end_print(PrintEnd how) {
     // The run ends (Esc at the Ctrl-C prompt) while the print waits on its destination.
-    if (delivering_) {
-        delivering_ = false;
+    if (delivering_printer == this) {
         delivering_printer = nullptr;
         print_log_add({destination_, what_, written_, "cut short by the end of the run"});
         return false;
@@ -348,7 +347,6 @@ bool HostPrinter::end_print(PrintEnd how) {
     if (!opened_) return true;  // nothing was sent: nothing made, nothing to list
     // The run's end waits for nothing: what the destination does not take at once is dropped.
     const bool wait = how != PrintEnd::cut_short;
-    delivering_ = true;
     delivering_printer = this;
     flush(wait);
     if (fd_ >= 0) {
@@ -357,7 +355,6 @@ bool HostPrinter::end_print(PrintEnd how) {
     }
     const std::size_t record = print_log().size();
     if (child_ > 0) finish_command(record, wait);
-    delivering_ = false;
     delivering_printer = nullptr;
     std::string outcome;
     if (failed_) {

@@ -61,7 +61,6 @@ private:
     bool failed_ = false;
     bool broken_pipe_ = false;
     bool given_up_ = false;      // Esc while the last bytes waited
-    bool delivering_ = false;    // in end_print, waiting on the destination
     bool created_file_ = false;  // a numbered file of ours, removed again if the print fails
     std::string what_;
     std::string destination_;

@@ -138,7 +138,6 @@ std::vector<std::pair<std::string, std::string>> dos_names_of(std::vector<std::s
     std::map<std::string, int> next_number;  // by basis
     std::vector<std::pair<std::string, std::string>> out;
     for (const std::string& n : names) {
-        if (n.empty() || n.front() == '.') continue;  // the host's hidden files
         if (has_short_form(n)) {
             out.emplace_back(n, n);
             continue;
